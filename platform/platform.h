@@ -1,0 +1,44 @@
+#pragma once
+// The machine behind the programs. A backend (the real terminal, or the headless double of
+// the tests) fills one table of functions; the programs call only the wrappers below and
+// the models of platform/console.h, canvas.h, keyboard.h and files.h, and cannot tell
+// which backend runs them.
+#include <cstdint>
+
+#include "common/flow.h"
+
+struct PlatformOps {
+  const char* name;
+  // Take whatever input has arrived into the keyboard model (keyboardPress, keyboardBreak);
+  // when none has, wait up to waitMs for some (0: do not wait).
+  void (*pump)(int waitMs);
+  // Make the console or canvas visible as it stands now.
+  void (*present)(void);
+  // Called at every step boundary of the programs' work. Must be cheap: a drawing has
+  // thousands of them. May take input and present a frame now and then.
+  void (*boundary)(void);
+  // A wait that reads no key (keys typed meanwhile stay in the buffer).
+  void (*sleepMs)(int ms);
+  int64_t (*clockMs)(void);
+  void (*today)(int* month, int* day, int* year);
+  // Put the machine back as the program found it (the terminal's modes); idempotent.
+  void (*shutdown)(void);
+};
+
+extern const PlatformOps* gPlatform;
+void platformUse(const PlatformOps* ops);
+
+// A step boundary: between two steps of the programs' work. Returns FLOW_QUIT after
+// Ctrl+Break, FLOW_TRAP when an armed trap key was pressed (takeTrapEvent says which),
+// else FLOW_GO.
+Flow stepBoundary();
+
+// Waits until a key is in the buffer, without taking it. With trapsAct, armed trap
+// presses end the wait with FLOW_TRAP (their handler runs); without, they stay recorded
+// for the next step boundary. FLOW_QUIT on Ctrl+Break.
+Flow waitForKey(bool trapsAct);
+
+// Waits whole seconds, reading no key. FLOW_QUIT on Ctrl+Break.
+Flow waitSeconds(int seconds);
+
+void systemDate(int* month, int* day, int* year);
