@@ -11,6 +11,7 @@ enum Flow {
   FLOW_QUIT,      // Ctrl+Break: end the program now
   FLOW_END,       // chart's error stop: end the program (the failure was handled)
   FLOW_FATAL,     // an uncaught failure: end the program with its report (see gFailure)
+  FLOW_RETRY,     // chart's line-mode error trap handled a failure: run the failed step again
 };
 
 // The usual way to pass a flow up: `PF_TRY(step());`

@@ -40,6 +40,7 @@ struct KeyboardState {
   int eventCount;
   bool capsLock;                       // letters arrive as capitals
   bool breakPressed;                   // Ctrl+Break seen, not yet acted on
+  uint64_t keysTaken;                  // keys taken from the buffer so far
 };
 extern KeyboardState gKeyboard;
 

@@ -1,0 +1,56 @@
+#pragma once
+// All state of chart. Every field starts empty or zero at each start-up and restart
+// (resetChartState); nothing survives a restart but the settings file and the price files.
+#include <string>
+
+struct Settings {
+  std::string drive;   // "C:" (read from the settings file as it stands)
+  std::string folder;  // "" or "\DATA\"
+  std::string format;  // exactly "R" selects the RANDOM layout
+};
+
+struct ChartRequest {
+  std::string ticker;
+  float beginDay, endDay;   // day numbers; 0 in the ASCII layout
+  float boxSize, reversal;
+};
+
+constexpr int ASCII_CAPACITY = 2000;
+constexpr int SERIES_MAX_CAPACITY = 2046;   // 8 x (capacity + 1) reals must stay below 65,536 bytes
+
+// Rows 1 to rowCount; slots 1-6 of a row hold spare1, high, low, close, spare5, spare6.
+struct PriceSeries {
+  float rows[SERIES_MAX_CAPACITY + 1][8];
+  int capacity;       // the last row number of the table made for this request
+  float rowCount;
+  bool made;          // the table exists (from loading until the columns stand)
+};
+
+constexpr int MAX_COLUMNS = 600;
+
+struct Column {
+  float rising;       // 1 rising (X boxes), 0 falling (O boxes)
+  float bottom, top;  // prices of the lowest and highest box
+};
+
+struct ColumnList {
+  Column columns[MAX_COLUMNS + 1];   // 1 to columnCount; slot 0 never used
+  float columnCount;
+  float seriesHigh, seriesLow;
+};
+
+struct ViewState {
+  float columnOffset;    // in columns
+  float verticalOffset;  // in price units
+  float verticalStep;    // boxes per Up or Down press
+  float startOffset;     // set when a chart is entered
+};
+
+extern Settings gSettings;
+extern ChartRequest gRequest;
+extern PriceSeries gSeries;
+extern ColumnList gColumns;
+extern ViewState gView;
+
+// Everything back to empty or zero (the view state included: the start-up sets it).
+void resetChartState();
