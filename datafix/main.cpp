@@ -1,0 +1,14 @@
+#include <cstdio>
+
+#include "common/failure.h"
+#include "datafix/datafix.h"
+#include "platform/terminal.h"
+
+int main() {
+  int rc = terminalStart("datafix");
+  if (rc != 0) return rc;
+  int status = datafixRun();
+  terminalStop();
+  if (gFailure.code != 0) printFailureReport(stderr, "datafix");
+  return status;
+}
