@@ -1,8 +1,9 @@
 // The 8x8 bitmap font of the graphics canvas: printable ASCII 0x20..0x7E, one glyph of
-// 8 rows each, row 0 at the top, bit 7 of a row the leftmost pixel. Capitals and digits are
-// 7 rows high and 6 pixels wide with single-pixel strokes; the bottom row and the right
-// column are left blank so neighbouring cells stay apart. Lower case has its x-height in
-// rows 2-6 and its descenders reach row 7. tools/fontpreview.py shows the glyphs.
+// 8 rows each, row 0 at the top, bit 7 of a row the leftmost pixel. Capitals and digits
+// are 7 rows high and mostly 6 pixels wide (M and W 7) with single-pixel strokes; the
+// bottom row and the right column are left blank so neighbouring cells stay apart. Lower
+// case has its x-height in rows 2-6 and its descenders reach row 7. tools/fontpreview.py
+// shows the glyphs.
 #include "platform/font8x8.h"
 
 extern const unsigned char gFont8x8[95][8];
