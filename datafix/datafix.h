@@ -2,3 +2,61 @@
 // datafix's run loop. Returns the exit status: 0 after Ctrl+Break, 3 after an uncaught
 // failure (gFailure holds its report, printed by the caller once the machine is restored).
 int datafixRun();
+
+// ---- Inside the utility (shared by its source files and its tests) ----
+#include <string>
+
+#include "common/flow.h"
+
+// All of datafix's state. A restart returns every field to empty text or zero.
+struct DatafixState {
+  std::string ticker;
+  std::string directionAnswer;
+  std::string sourcePrefix;   // ends in "\" once the first screen has normalised it
+  std::string targetPrefix;
+  float beginDay, endDay;     // direction A's date range
+  std::string dateText;       // the date of the record or line in hand
+  float high, low, close;     // the prices of the record or line in hand
+};
+extern DatafixState gDatafix;
+
+constexpr int EIGHTHS_ENTRIES = 11;
+// Entries 0-7 hold 0, .125, ... .875; entries 8-10 hold 0 (digits 8 and 9 drop the fraction).
+extern float eighthsTable[EIGHTHS_ENTRIES];
+void makeEighthsTable();
+
+// A price with the first decimal digit of its fraction read as a number of eighths. The
+// digit is that of the shortest decimal text that reads back to the same 4-byte real, so a
+// stored 45.3 gives 45.375 and a stored 45.1 gives 45.125.
+float toEighths(float price);
+
+// Where an uncaught failure happened (the location of its report).
+enum DatafixStep {
+  STEP_SOURCE_RANDOM_OPEN = 110,   // direction A: the RANDOM source
+  STEP_TARGET_TEXT_CREATE = 120,   // direction A: the text target
+  STEP_RECORD_READ = 130,
+  STEP_LINE_WRITE = 140,
+  STEP_TARGET_RANDOM_OPEN = 210,   // direction R: the RANDOM target
+  STEP_SOURCE_TEXT_OPEN = 220,     // direction R: the text source
+  STEP_LINE_READ = 230,
+  STEP_RECORD_ENCODE = 240,
+  STEP_RECORD_WRITE = 250,
+  STEP_CLEAN_OPEN = 310,           // the clean-file step
+  STEP_CLEAN_WRITE = 320,
+  STEP_CLOSE = 400,
+};
+
+// A prompt of the utility: inputLine, then the step boundary that follows every prompt
+// (an Esc typed at the prompt restarts here, its answer discarded).
+Flow askLine(const char* prompt, bool questionMark, std::string* answer);
+// The price file of the ticker in a folder: prefix + ticker + ".DAT".
+std::string priceFileName(const std::string& prefix);
+// Prints prefix, ticker and ".dat" at the cursor, each a text of its own.
+void printShownName(const std::string& prefix);
+// Closes every file; an uncaught failure of a close (data that could not be written) ends
+// the utility.
+Flow closeAllFiles();
+
+Flow convertToAscii();    // direction A
+Flow convertToRandom();   // direction R (runs the clean-file step when asked)
+Flow createCleanFile();   // the clean-file step
