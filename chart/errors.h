@@ -11,6 +11,7 @@ enum ErrorHandler { HANDLER_NONE, HANDLER_SETTINGS_GUARD, HANDLER_ERROR_STOP, HA
 void armHandler(ErrorHandler handler);   // replaces the one in force
 void disarmHandler();
 ErrorHandler currentHandler();
+void resetErrorHandling();              // a restart: no handler, no failure being handled
 
 // A step failed with code (location: the step's own number, file: the file involved or "").
 // Returns what the handler in force decides:

@@ -16,7 +16,7 @@ struct CanvasState {
 extern CanvasState gCanvas;
 
 // A captured image: its own width and height and its pixels, packed like the canvas
-// (bit 7 of byte 0 of a row is the image's leftmost pixel).
+// (bit 7 of byte 0 of a row is the image's leftmost pixel). Bits past the width are 0.
 struct Image {
   int width, height;
   uint8_t bits[CANVAS_H][CANVAS_STRIDE];

@@ -39,5 +39,6 @@ void consoleNextZone();              // blanks up to column 15, 29, 43 or 57, el
 // Writes one character at the cursor and moves it one column, without the fit test
 // (the line editor echoes this way). Wraps to the next row past column 80.
 void consolePutChar(uint8_t ch);
-// Moves the cursor one column back (the line editor's backspace); stays at column 1.
+// Moves the cursor one column back (the line editor's backspace), to column 80 of the
+// row above from column 1.
 void consoleCursorBack();

@@ -7,6 +7,8 @@
 //   - every component is matched exactly first, then without regard to letter case.
 // Files are numbered slots 1 to FILE_SLOTS-1, as the programs number them. Every operation
 // returns a failure code (0 when it worked) and remembers the name for the report.
+// Injected failures (platform/fault.h) strike where the host is really asked: opening,
+// each read or write of a buffer, closing.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,7 +36,8 @@ int fileReadRecord(int slot, int64_t n, uint8_t out[RECORD_LEN]);
 int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]);
 
 int fileClose(int slot);     // writes what is buffered, then closes; closing a closed slot is fine
-void fileCloseAll();         // closes every slot; failures are ignored (the program is leaving)
+// Closes every slot; returns the first failure (callers that are leaving anyway ignore it).
+int fileCloseAll();
 
 // Whether two names reach the same host file (device and inode when both exist, else
 // the same host path). 0 or a failure code of the mapping.

@@ -1,0 +1,138 @@
+// chart's run loop, start-up and settings dialog.
+#include "chart/startup.h"
+
+#include "chart/chart.h"
+#include "chart/chartview.h"
+#include "chart/errors.h"
+#include "chart/loader.h"
+#include "chart/pfcolumns.h"
+#include "chart/state.h"
+#include "common/console.h"
+#include "common/dates.h"
+#include "common/failure.h"
+#include "common/pricefile.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+
+static const char* const SETTINGS_NAME_WRITTEN = "CORVALE";
+static const char* const SETTINGS_NAME_READ = "corvale";
+
+// restartProgram: every variable and table back to empty or zero, every file closed, every
+// key trap and error handler disarmed. The start-up sequence then runs from its first step
+// (the loop in chartRun).
+static void restartProgram() {
+  resetChartState();
+  fileCloseAll();
+  disarmAllTraps();
+  resetErrorHandling();
+  gFailure = Failure{};
+}
+
+int chartRun() {
+  gFailure = Failure{};
+  for (;;) {
+    restartProgram();
+    Flow f = startUp();
+    while (f == FLOW_SETTINGS) f = settingsDialog();
+    switch (f) {
+      case FLOW_QUIT: fileCloseAll(); return 0;
+      case FLOW_END: fileCloseAll(); return 1;
+      case FLOW_FATAL: fileCloseAll(); return 3;
+      default: break;  // FLOW_RESTART, or anything else that leaves a step: start over
+    }
+  }
+}
+
+std::string normaliseFolder(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::string f = folder;
+  if (f[0] != '\\') f = "\\" + f;
+  if (f.back() != '\\') f += '\\';
+  return f;
+}
+
+static Flow readSettings() {
+  // The guard is in force for the open alone: any failure of it opens the dialog.
+  armHandler(HANDLER_SETTINGS_GUARD);
+  int e = fileOpenInput(1, SETTINGS_NAME_READ);
+  Flow f = e ? chartFail(e, LOC_SETTINGS_OPEN, SETTINGS_NAME_READ) : FLOW_GO;
+  disarmHandler();
+  if (f != FLOW_GO) return f;
+  std::string* fields[3] = {&gSettings.drive, &gSettings.folder, &gSettings.format};
+  for (std::string* field : fields)
+    if (int r = readTextItem(1, field)) return chartFail(r, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
+  if (int c = fileClose(1)) return chartFail(c, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
+  return FLOW_GO;
+}
+
+Flow startUp() {
+  consoleTextMode();
+  PF_TRY(readSettings());
+  keyboardCapsLockOn();
+  consoleTextMode();
+  consoleClear();
+  consoleColor(14, 0);
+  consoleWidth(80);
+  gView.verticalOffset = 0;
+  gView.verticalStep = 5;
+  gView.columnOffset = 0;
+  makeMonthLengths();
+  PF_TRY(requestScreen());
+  PF_TRY(loadPriceSeries());
+  PF_TRY(buildColumns());
+  return enterChart();
+}
+
+static Flow writeSettings(const std::string& drive, const std::string& folder, const std::string& format) {
+  std::string line = "\"" + drive + "\",\"" + folder + "\",\"" + format + "\"\r\n";
+  if (int e = fileOpenOutput(1, SETTINGS_NAME_WRITTEN)) return chartFail(e, LOC_SETTINGS_WRITE, SETTINGS_NAME_WRITTEN);
+  if (int e = fileWriteText(1, line.data(), static_cast<int>(line.size())))
+    return chartFail(e, LOC_SETTINGS_WRITE, SETTINGS_NAME_WRITTEN);
+  if (int e = fileClose(1)) return chartFail(e, LOC_SETTINGS_WRITE, SETTINGS_NAME_WRITTEN);
+  return FLOW_GO;
+}
+
+Flow settingsDialog() {
+  for (;;) {
+    consoleColor(14, 0);
+    consoleClear();
+    consoleLocate(2, 1);
+    consolePrint("PRIOR TO FIRST RUN, YOU MUST TELL THE PROGRAM WHERE YOUR DATA WILL");
+    consoleLocate(3, 1);
+    consolePrint("BE FOUND.  PLEASE ANSWER THE FOLLOWING QUESTIONS:");
+    std::string drive, folder, format, confirm;
+    consoleLocate(5, 5);
+    PF_TRY(inputLine("ENTER THE DRIVE YOUR DATA WILL BE ON--", false, &drive));
+    consoleLocate(7, 5);
+    PF_TRY(inputLine("ENTER THE SUBDIRECTORY THE DATA WILL BE IN (IF ANY)--", true, &folder));
+    folder = normaliseFolder(folder);
+    if (drive.find(':') == std::string::npos) drive += ':';
+    for (;;) {
+      consoleLocate(9, 5);
+      PF_TRY(inputLine("SPECIFY FILE FORMAT, A FOR ASCII OR R FOR RANDOM--", true, &format));
+      for (char& c : format)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (format == "A" || format == "R") break;
+      consoleLocate(9, 5);
+      consolePrint(std::string(70, ' ').c_str());
+      consoleLineEnd();
+    }
+    consoleClear();
+    consoleLocate(5, 5);
+    consolePrint("YOU HAVE ENTERED THE FOLLOWING:");
+    consoleLocate(7, 8);
+    consolePrint(("DRIVE DATA IS ON = " + drive).c_str());
+    consoleLocate(9, 8);
+    consolePrint(("DATA SUBDIRECTORY = " + folder).c_str());
+    consoleLocate(11, 8);
+    consolePrint(format == "R" ? "FILE FORMAT IS RANDOM" : "FILE FORMAT IS ASCII");
+    consoleLocate(16, 5);
+    PF_TRY(inputLine("IS THIS CORRECT", true, &confirm));
+    if (!confirm.empty() && (confirm[0] == 'Y' || confirm[0] == 'y')) {
+      PF_TRY(writeSettings(drive, folder, format));
+      consoleClear();
+      return FLOW_RESTART;
+    }
+  }
+}

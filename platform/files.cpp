@@ -1,0 +1,345 @@
+// Files: program names mapped onto the host, and buffered text and record access.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/failure.h"
+#include "platform/fault.h"
+
+namespace {
+
+enum SlotMode { SLOT_CLOSED, SLOT_INPUT, SLOT_OUTPUT, SLOT_RECORD };
+
+constexpr int BUFFER_BYTES = 2730 * RECORD_LEN;  // 65,520: a whole number of records
+
+struct FileSlot {
+  SlotMode mode;
+  int fd;
+  char name[512];        // as the program named it (for reports)
+  uint8_t buffer[BUFFER_BYTES];
+  // Text input: buffer[pos..len) not yet taken; atEnd once the host has no more.
+  // Text output: buffer[0..len) not yet written.
+  // Records: the window of the file at windowStart, len bytes valid from the host (the
+  // rest zero); dirty bytes [dirtyLo, dirtyHi) to write back.
+  int len, pos;
+  bool atEnd;
+  int64_t windowStart;
+  bool windowLoaded;
+  int dirtyLo, dirtyHi;
+};
+
+FileSlot gSlots[FILE_SLOTS];
+char gFailureName[512];
+
+int failWith(int code, const char* name) {
+  snprintf(gFailureName, sizeof gFailureName, "%s", name ? name : "");
+  return code;
+}
+
+int codeOfErrno(int err) {
+  switch (err) {
+    case ENOENT: return FAIL_FILE_NOT_FOUND;
+    case ENOTDIR: return FAIL_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: return FAIL_PERMISSION_DENIED;
+    case ENOSPC: case EDQUOT: case EFBIG: return FAIL_DISK_FULL;
+    case EISDIR: return FAIL_PATH_ACCESS;
+    case EMFILE: case ENFILE: return FAIL_TOO_MANY_FILES;
+    case ENAMETOOLONG: return FAIL_BAD_FILE_NAME;
+    case ENOMEM: return FAIL_OUT_OF_MEMORY;
+    default: return FAIL_DEVICE_IO;
+  }
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Finds `component` in folder `dir`: exactly first, then without regard to letter case.
+// Writes the name found into `found`; false when there is none.
+bool findInFolder(const char* dir, const char* component, char* found, size_t cap) {
+  char path[PATH_MAX];
+  int w = snprintf(path, sizeof path, "%s/%s", dir, component);
+  if (w < 0 || static_cast<size_t>(w) >= sizeof path) return false;
+  struct stat st;
+  if (lstat(path, &st) == 0) {
+    snprintf(found, cap, "%s", component);
+    return true;
+  }
+  DIR* d = opendir(dir);
+  if (!d) return false;
+  bool ok = false;
+  while (struct dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, component) == 0) {
+      snprintf(found, cap, "%s", e->d_name);
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+FileSlot* slotOf(int slot) {
+  if (slot < 1 || slot >= FILE_SLOTS) return nullptr;
+  return &gSlots[slot];
+}
+
+}  // namespace
+
+int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity) {
+  const char* p = name;
+  if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') p += 2;
+  else if (p[0] == ':') p += 1;
+
+  char dir[PATH_MAX];
+  if (isSeparator(*p)) {
+    snprintf(dir, sizeof dir, "%s", "");  // the root: components are appended as "/x"
+  } else {
+    snprintf(dir, sizeof dir, "%s", ".");
+  }
+  // Split into components; every one but the last must be a folder.
+  char component[PATH_MAX];
+  for (;;) {
+    while (isSeparator(*p)) p++;
+    size_t n = 0;
+    while (p[n] && !isSeparator(p[n])) n++;
+    if (n >= sizeof component) return FAIL_BAD_FILE_NAME;
+    memcpy(component, p, n);
+    component[n] = 0;
+    p += n;
+    bool last = true;
+    for (const char* q = p; *q; q++)
+      if (!isSeparator(*q)) { last = false; break; }
+    const char* parent = dir[0] ? dir : "/";
+    if (n == 0) return FAIL_BAD_FILE_NAME;  // the name ends in a separator: no file named
+    char found[NAME_MAX + 1];
+    bool exists = strcmp(component, ".") == 0 || strcmp(component, "..") == 0
+                      ? (snprintf(found, sizeof found, "%s", component), true)
+                      : findInFolder(parent, component, found, sizeof found);
+    if (!last) {
+      if (!exists) return FAIL_PATH_NOT_FOUND;
+      size_t used = strlen(dir);
+      if (used + 1 + strlen(found) + 1 > sizeof dir) return FAIL_BAD_FILE_NAME;
+      snprintf(dir + used, sizeof dir - used, "/%s", found);
+      struct stat st;
+      if (stat(dir[0] ? dir : "/", &st) != 0 || !S_ISDIR(st.st_mode)) return FAIL_PATH_NOT_FOUND;
+      continue;
+    }
+    if (!exists && !creating) return FAIL_FILE_NOT_FOUND;
+    int w = snprintf(hostPath, capacity, "%s/%s", dir, exists ? found : component);
+    if (w < 0 || static_cast<size_t>(w) >= capacity) return FAIL_BAD_FILE_NAME;
+    return 0;
+  }
+}
+
+static int openSlot(int slot, const char* name, SlotMode mode) {
+  FileSlot* f = slotOf(slot);
+  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
+  if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
+  char host[PATH_MAX];
+  if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
+  int flags = mode == SLOT_INPUT ? O_RDONLY : mode == SLOT_OUTPUT ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
+  int fd = open(host, flags | O_CLOEXEC, 0644);
+  if (fd < 0) return failWith(codeOfErrno(errno), name);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return failWith(FAIL_PATH_ACCESS, name);
+  }
+  f->mode = mode;
+  f->fd = fd;
+  snprintf(f->name, sizeof f->name, "%s", name);
+  f->len = f->pos = 0;
+  f->atEnd = false;
+  f->windowStart = 0;
+  f->windowLoaded = false;
+  f->dirtyLo = f->dirtyHi = 0;
+  return 0;
+}
+
+int fileOpenInput(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT); }
+int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLOT_OUTPUT); }
+int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
+
+static int fillInput(FileSlot* f) {
+  if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
+  ssize_t got;
+  do got = read(f->fd, f->buffer, sizeof f->buffer);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) return failWith(codeOfErrno(errno), f->name);
+  f->len = static_cast<int>(got);
+  f->pos = 0;
+  if (got == 0) f->atEnd = true;
+  return 0;
+}
+
+int filePeekByte(int slot, int* byte) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_INPUT) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (f->pos >= f->len && !f->atEnd)
+    if (int e = fillInput(f)) return e;
+  *byte = f->pos < f->len ? f->buffer[f->pos] : -1;
+  return 0;
+}
+
+int fileReadByte(int slot, int* byte) {
+  if (int e = filePeekByte(slot, byte)) return e;
+  if (*byte >= 0) gSlots[slot].pos++;
+  return 0;
+}
+
+static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
+  if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
+  while (n > 0) {
+    ssize_t w = positioned ? pwrite(f->fd, data, n, offset) : write(f->fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return failWith(codeOfErrno(errno), f->name);
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+    offset += w;
+  }
+  return 0;
+}
+
+int fileWriteText(int slot, const char* data, int len) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_OUTPUT) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  while (len > 0) {
+    if (f->len == BUFFER_BYTES) {
+      if (int e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false)) return e;
+      f->len = 0;
+    }
+    int n = BUFFER_BYTES - f->len;
+    if (n > len) n = len;
+    memcpy(f->buffer + f->len, data, static_cast<size_t>(n));
+    f->len += n;
+    data += n;
+    len -= n;
+  }
+  return 0;
+}
+
+static int flushWindow(FileSlot* f) {
+  if (f->dirtyHi > f->dirtyLo) {
+    int e = writeAll(f, f->buffer + f->dirtyLo, static_cast<size_t>(f->dirtyHi - f->dirtyLo),
+                     static_cast<off_t>(f->windowStart + f->dirtyLo), true);
+    if (e) return e;
+  }
+  f->dirtyLo = f->dirtyHi = 0;
+  return 0;
+}
+
+// Brings the window holding byte `offset` into the buffer.
+static int loadWindow(FileSlot* f, int64_t offset) {
+  int64_t start = offset - offset % BUFFER_BYTES;
+  if (f->windowLoaded && f->windowStart == start) return 0;
+  if (int e = flushWindow(f)) return e;
+  f->windowLoaded = false;
+  if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
+  int got = 0;
+  while (got < BUFFER_BYTES) {
+    ssize_t r = pread(f->fd, f->buffer + got, static_cast<size_t>(BUFFER_BYTES - got), static_cast<off_t>(start + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return failWith(codeOfErrno(errno), f->name);
+    }
+    if (r == 0) break;
+    got += static_cast<int>(r);
+  }
+  memset(f->buffer + got, 0, static_cast<size_t>(BUFFER_BYTES - got));
+  f->windowStart = start;
+  f->windowLoaded = true;
+  return 0;
+}
+
+// Record numbers far past any real file (2^40 records) are refused as bad record numbers.
+static constexpr int64_t MAX_RECORD = int64_t{1} << 40;
+
+int fileReadRecord(int slot, int64_t n, uint8_t out[RECORD_LEN]) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_RECORD) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (n < 1 || n > MAX_RECORD) return failWith(FAIL_BAD_RECORD_NUMBER, f->name);
+  int64_t offset = (n - 1) * RECORD_LEN;
+  if (int e = loadWindow(f, offset)) return e;
+  memcpy(out, f->buffer + (offset - f->windowStart), RECORD_LEN);
+  return 0;
+}
+
+int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_RECORD) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (n < 1 || n > MAX_RECORD) return failWith(FAIL_BAD_RECORD_NUMBER, f->name);
+  int64_t offset = (n - 1) * RECORD_LEN;
+  if (int e = loadWindow(f, offset)) return e;
+  int at = static_cast<int>(offset - f->windowStart);
+  memcpy(f->buffer + at, in, RECORD_LEN);
+  if (f->dirtyHi == f->dirtyLo) {
+    f->dirtyLo = at;
+    f->dirtyHi = at + RECORD_LEN;
+  } else {
+    if (at < f->dirtyLo) f->dirtyLo = at;
+    if (at + RECORD_LEN > f->dirtyHi) f->dirtyHi = at + RECORD_LEN;
+  }
+  return 0;
+}
+
+int fileClose(int slot) {
+  FileSlot* f = slotOf(slot);
+  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "");
+  if (f->mode == SLOT_CLOSED) return 0;
+  int e = 0;
+  if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
+  if (f->mode == SLOT_RECORD) e = flushWindow(f);
+  int c = faultCheck(FAULT_CLOSE);
+  if (close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
+  f->mode = SLOT_CLOSED;
+  f->fd = -1;
+  if (e) return e;
+  if (c) return failWith(c, f->name);
+  return 0;
+}
+
+int fileCloseAll() {
+  int first = 0;
+  for (int s = 1; s < FILE_SLOTS; s++) {
+    int e = fileClose(s);
+    if (e && !first) first = e;
+  }
+  return first;
+}
+
+int fileSame(const char* a, const char* b, bool* same) {
+  char pa[PATH_MAX], pb[PATH_MAX];
+  *same = false;
+  if (int e = mapFileName(a, true, pa, sizeof pa)) return failWith(e, a);
+  if (int e = mapFileName(b, true, pb, sizeof pb)) return failWith(e, b);
+  struct stat sa, sb;
+  bool ea = stat(pa, &sa) == 0, eb = stat(pb, &sb) == 0;
+  if (ea && eb) {
+    *same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return 0;
+  }
+  if (ea != eb) return 0;
+  // Neither exists yet: the same folder and a name that differs at most in letter case.
+  char* sepA = strrchr(pa, '/');
+  char* sepB = strrchr(pb, '/');
+  *sepA = 0;
+  *sepB = 0;
+  struct stat da, db;
+  if (stat(pa[0] ? pa : "/", &da) != 0 || stat(pb[0] ? pb : "/", &db) != 0) return 0;
+  *same = da.st_dev == db.st_dev && da.st_ino == db.st_ino && strcasecmp(sepA + 1, sepB + 1) == 0;
+  return 0;
+}
+
+const char* fileFailureName() { return gFailureName; }
