@@ -12,7 +12,15 @@ void makeMonthLengths();         // 31, 29, 31, 30, ... as each program builds i
 // no number at the start. Also the value rule of the box size and reversal answers.
 float numericValue(const char* text, int len);
 float numericValue(const std::string& text);
+// The value of the longest decimal prefix of the text, nothing skipped first (a number
+// item of a text price file). A magnitude too large for a 4-byte real gives the largest
+// one, too small a one gives 0.
+float decimalPrefixValue(const char* text, int len);
 
+// A month of 14 or more adds the twelve months of its year, as 13 does: summing stops at
+// December.
 float dayFromDate(const std::string& text);
-// Always 8 characters: " 1/ 5/87". The caller's day number is not changed.
+// Always 8 characters: " 1/ 5/87". The caller's day number is not changed. A day value
+// outside 0 to 99 (day numbers below 1) keeps the last two characters of its signed
+// number text; a day number that is not finite is written as day 0.
 std::string dateFromDay(float day);

@@ -17,7 +17,8 @@ float mbfDecode(const uint8_t b[4]);
 int mbfEncode(float value, uint8_t b[4]);   // FAIL_OVERFLOW for magnitudes of 2^127 and up
 
 int openRecordFile(int slot, const char* name);
-// n is a day number held as a real; record numbers below 1 fail with FAIL_BAD_RECORD_NUMBER.
+// n is a day number held as a real, rounded to the record number (ties to even); record
+// numbers below 1, above 2,147,483,647 or not a number fail with FAIL_BAD_RECORD_NUMBER.
 int readRecord(int slot, float n, uint8_t out[RECORD_LEN]);
 void decodeRecord(const uint8_t in[RECORD_LEN], PriceRecord* record);
 int encodeRecord(const PriceRecord& record, uint8_t out[RECORD_LEN]);
@@ -35,3 +36,19 @@ int atEndOfText(int slot, bool* atEnd);
 // FAIL_INPUT_PAST_END when no data remain.
 int readTextItem(int slot, std::string* item);
 int readNumberItem(int slot, float* value);
+
+// A source of text bytes for the readers above: an open text file, or bytes in memory (for
+// tests and fuzzing). The data end at the physical end or at the first byte 26 (Ctrl-Z).
+struct TextSource {
+  bool inMemory;         // the bytes below; else the text file open in `slot`
+  int slot;
+  const uint8_t* bytes;
+  size_t length;
+  size_t pos;
+};
+TextSource fileTextSource(int slot);
+TextSource memoryTextSource(const uint8_t* bytes, size_t length);
+int sourceReadTextItem(TextSource* src, std::string* item);
+int sourceReadNumberItem(TextSource* src, float* value);
+int sourceReadTextLine(TextSource* src, std::string* date, float* high, float* low, float* close);
+int sourceAtEnd(TextSource* src, bool* atEnd);

@@ -1,0 +1,89 @@
+// Number text: how the programs write every number, on the console and into text files.
+#include "common/numtext.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int kDigits = 16;  // significant digits written
+
+}  // namespace
+
+std::string numberText(float value) {
+  double x = std::fabs(static_cast<double>(value));  // exact: every float is a double
+  if (x == 0.0) return "0";
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return "Inf";
+  if (x < 1e16 && x == std::floor(x)) {
+    // A whole number below 10^16 is exact in 64 bits: its digits.
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(x));
+    return std::string(buf, r.ptr);
+  }
+
+  // The exact binary value rounded to 16 significant digits: d.ddddddddddddddde±x.
+  char sci[40];
+  auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, kDigits - 1);
+  std::string all(sci, r.ptr);
+  size_t ePos = all.find('e');
+  int exponent = 0;
+  std::from_chars(all.data() + ePos + 1 + (all[ePos + 1] == '+' ? 1 : 0), all.data() + all.size(),
+                  exponent);
+  std::string digits;
+  digits += all[0];
+  digits.append(all, 2, ePos - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int count = static_cast<int>(digits.size());
+  // The last digit stands for 10^(exponent - count + 1): that many places after the point.
+  int placesAfterPoint = count - 1 - exponent;
+
+  std::string text;
+  if (exponent < kDigits && placesAfterPoint <= kDigits) {
+    if (exponent >= 0) {
+      text.append(digits, 0, static_cast<size_t>(exponent) + 1);
+      if (count < exponent + 1) text.append(static_cast<size_t>(exponent + 1 - count), '0');
+      if (count > exponent + 1) {
+        text += '.';
+        text.append(digits, static_cast<size_t>(exponent) + 1, std::string::npos);
+      }
+    } else {
+      text += '.';
+      text.append(static_cast<size_t>(-exponent - 1), '0');
+      text += digits;
+    }
+    return text;
+  }
+  text += digits[0];
+  if (count > 1) {
+    text += '.';
+    text.append(digits, 1, std::string::npos);
+  }
+  text += 'E';
+  text += exponent < 0 ? '-' : '+';
+  int e = exponent < 0 ? -exponent : exponent;
+  text += static_cast<char>('0' + e / 100 % 10);
+  text += static_cast<char>('0' + e / 10 % 10);
+  text += static_cast<char>('0' + e % 10);
+  return text;
+}
+
+std::string signedNumberText(float value) {
+  return value < 0 ? "-" + numberText(value) : numberText(value);
+}
+
+std::string numericPrintForm(float value) {
+  return (value < 0 ? "-" : " ") + numberText(value) + " ";
+}
+
+int roundEven(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  double low = std::floor(value);
+  double rest = value - low;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(low, 2.0) != 0.0)) low += 1.0;
+  return static_cast<int>(low);
+}
