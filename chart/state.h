@@ -44,6 +44,7 @@ struct ViewState {
   float verticalOffset;  // in price units
   float verticalStep;    // boxes per Up or Down press
   float startOffset;     // set when a chart is entered
+  float anchorX, anchorY;  // line-drawing mode's anchor: kept from visit to visit
 };
 
 extern Settings gSettings;
