@@ -590,4 +590,51 @@ TEST_F(DatafixRun, SameFolderRefusalShowsOneLineAndWaits) {
   EXPECT_SCREEN(9, 1, std::string(10, ' '));
 }
 
+// ---------- real data ----------
+
+// The DJIA closes of 1983-1999 (4,297 days) as a text file, into a RANDOM file cleaned up
+// to 12/31/99, and back to text over the whole calendar. The expected lines come from the decimal text
+// of the data alone: the whole part, then the eighths that the first decimal digit counts.
+TEST_F(DatafixRun, DjiaRoundTripThroughBothLayouts) {
+  std::ifstream csv(PF_SOURCE_DIR "/../shared/data/djia_close_1983-1999.csv");
+  if (!csv) GTEST_SKIP() << "no DJIA data beside the source tree";
+  static const char* const kEighths[10] = {"", ".125", ".25", ".375", ".5", ".625", ".75", ".875", "", ""};
+  std::string text, expected, line;
+  int lines = 0;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    int y, m, d;
+    char close[32];
+    ASSERT_EQ(sscanf(line.c_str(), "%d-%d-%d,%31s", &y, &m, &d, close), 4) << line;
+    std::string value = close;
+    size_t point = value.find('.');
+    std::string whole = value.substr(0, point);
+    int digit = point != std::string::npos && point + 1 < value.size() ? value[point + 1] - '0' : 0;
+    std::string eighths = whole + kEighths[digit];
+    char typed[16], shown[16];
+    snprintf(typed, sizeof typed, "%d/%d/%02d", m, d, y % 100);
+    snprintf(shown, sizeof shown, "%2d/%2d/%02d", m, d, y % 100);
+    text += std::string("\"") + typed + "\"," + value + "," + value + "," + value + "\r\n";
+    // The calendar has no 2/29/96: that line lands on the day of 3/1/96, whose line follows
+    // and wins.
+    lines++;
+    if (m == 2 && d == 29 && y == 1996) continue;
+    expected += std::string("\"") + shown + "\"," + eighths + "," + eighths + "," + eighths + "\r\n";
+  }
+  ASSERT_EQ(lines, 4297);
+  mkdir("out", 0755);
+  spit("src/DJ.DAT", text);
+  EXPECT_EQ(run(first("DJ", "R", "src", "dst") + "Y{Enter}12/31/99{Enter}" +
+                first("DJ", "A", "dst", "out") + dates("1/1/83", "12/31/99")),
+            0);
+  EXPECT_EQ(std::filesystem::file_size("dst/DJ.DAT"), 6207u * RECORD_LEN);
+  // 1/3/83 closed at 1027.04: day 3 holds it as read, not yet in eighths.
+  EXPECT_EQ(slurp("dst/DJ.DAT").substr(2 * RECORD_LEN, RECORD_LEN), recordBytes({1027.04f, 1027.04f, 1027.04f}));
+  const std::string out = slurp("out/DJ.DAT");
+  size_t differ = 0;
+  while (differ < out.size() && differ < expected.size() && out[differ] == expected[differ]) differ++;
+  EXPECT_EQ(out.size(), expected.size());
+  EXPECT_EQ(differ, expected.size()) << "first difference in: " << out.substr(differ < 40 ? 0 : differ - 40, 80);
+}
+
 }  // namespace
