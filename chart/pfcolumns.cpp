@@ -30,14 +30,14 @@ constexpr float WHOLE_FROM = 8388608.0f;
 inline float roundDown(float x) {
   if (!(x > -WHOLE_FROM && x < WHOLE_FROM)) return x;
   float t = static_cast<float>(static_cast<int>(x));
-  return t > x ? t - 1.0f : t;
+  return t - static_cast<float>(t > x);
 }
 
 // The smallest whole number not below x.
 inline float roundUp(float x) {
   if (!(x > -WHOLE_FROM && x < WHOLE_FROM)) return x;
   float t = static_cast<float>(static_cast<int>(x));
-  return t < x ? t + 1.0f : t;
+  return t + static_cast<float>(t < x);
 }
 
 // The rows that exist: 1 to rowCount, never past the table.
@@ -92,37 +92,45 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
   out->columnCount = 1.0f;
 
   // Main pass, always from row 2: continuation before reversal, a reversal at exactly R.
+  // The column being built is kept in cur and written to the table when the next one
+  // opens (and at the end). A continuation is taken without a branch; the reversal test
+  // only counts when the row did not continue the column.
   const double box = static_cast<double>(boxSize);
   const double r = box * static_cast<double>(reversal);
   BuildResult result = BUILD_DONE;
+  Column cur = columns[1];
   for (int i = 2; i <= rows; i++) {
     const float h = roundDown(series.rows[i][SLOT_HIGH]);
     const float l = roundUp(series.rows[i][SLOT_LOW]);
-    Column& col = columns[k];
-    if (col.rising == 1.0f) {
-      if (h > col.top) {
-        col.top = h;
-      } else if (static_cast<double>(l) <= static_cast<double>(col.top) - r) {
+    if (cur.rising == 1.0f) {
+      const float top = cur.top;
+      const bool extends = h > top;
+      cur.top = extends ? h : top;
+      if (!extends & (static_cast<double>(l) <= static_cast<double>(top) - r)) {
+        columns[k] = cur;
         if (k == MAX_COLUMNS) {
           result = BUILD_TOO_MANY_COLUMNS;
           break;
         }
-        columns[k + 1] = Column{0.0f, l, static_cast<float>(static_cast<double>(col.top) - box)};
+        cur = Column{0.0f, l, static_cast<float>(static_cast<double>(top) - box)};
         k++;
       }
     } else {
-      if (l < col.bottom) {
-        col.bottom = l;
-      } else if (static_cast<double>(h) >= static_cast<double>(col.bottom) + r) {
+      const float bottom = cur.bottom;
+      const bool extends = l < bottom;
+      cur.bottom = extends ? l : bottom;
+      if (!extends & (static_cast<double>(h) >= static_cast<double>(bottom) + r)) {
+        columns[k] = cur;
         if (k == MAX_COLUMNS) {
           result = BUILD_TOO_MANY_COLUMNS;
           break;
         }
-        columns[k + 1] = Column{1.0f, static_cast<float>(static_cast<double>(col.bottom) + box), h};
+        cur = Column{1.0f, static_cast<float>(static_cast<double>(bottom) + box), h};
         k++;
       }
     }
   }
+  columns[k] = cur;
   out->columnCount = static_cast<float>(k);
   return result;
 }
