@@ -1,12 +1,13 @@
 #pragma once
+#include <string>
+
+#include "common/flow.h"
+
 // datafix's run loop. Returns the exit status: 0 after Ctrl+Break, 3 after an uncaught
 // failure (gFailure holds its report, printed by the caller once the machine is restored).
 int datafixRun();
 
 // ---- Inside the utility (shared by its source files and its tests) ----
-#include <string>
-
-#include "common/flow.h"
 
 // All of datafix's state. A restart returns every field to empty text or zero.
 struct DatafixState {
