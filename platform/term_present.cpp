@@ -1,0 +1,295 @@
+// The presenter of the terminal backend.
+#include "platform/term_present.h"
+
+#include <cstdio>
+#include <cstring>
+
+GraphicsMode graphicsSetting(const char* value) {
+  if (value == nullptr) return GFX_AUTO;
+  if (strcmp(value, "kitty") == 0) return GFX_KITTY;
+  if (strcmp(value, "sixel") == 0) return GFX_SIXEL;
+  if (strcmp(value, "braille") == 0) return GFX_BRAILLE;
+  if (strcmp(value, "halfblock") == 0) return GFX_HALFBLOCK;
+  return GFX_AUTO;
+}
+
+const char* graphicsName(GraphicsMode mode) {
+  switch (mode) {
+    case GFX_KITTY: return "kitty";
+    case GFX_SIXEL: return "sixel";
+    case GFX_BRAILLE: return "braille";
+    case GFX_HALFBLOCK: return "halfblock";
+    default: return "auto";
+  }
+}
+
+namespace {
+
+// The numbers of a CSI answer between `from` and the final byte: "62;4;22".
+int replyNumbers(const char* text, int from, int len, int* values, int max) {
+  int n = 0, value = 0;
+  bool any = false;
+  for (int i = from; i < len; i++) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (value < 100000) value = value * 10 + (c - '0');
+      any = true;
+    } else if (c == ';') {
+      if (n < max) values[n++] = value;
+      value = 0;
+      any = false;
+    } else {
+      break;
+    }
+  }
+  if (any && n < max) values[n++] = value;
+  return n;
+}
+
+bool contains(const char* text, int len, const char* part) {
+  int m = static_cast<int>(strlen(part));
+  for (int i = 0; i + m <= len; i++)
+    if (memcmp(text + i, part, static_cast<size_t>(m)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool capsTakeReply(TermCaps* caps, const char* text, int len) {
+  if (len < 3 || text[0] != 0x1B) return false;
+  TermCaps before = *caps;
+  if (text[1] == '_' && text[2] == 'G') {
+    if (contains(text, len, "i=31") && contains(text, len, ";OK")) caps->kittyGraphics = true;
+  } else if (text[1] == '[' && len >= 4 && text[2] == '?') {
+    char final = text[len - 1];
+    int values[16];
+    int n = replyNumbers(text, 3, len, values, 16);
+    if (final == 'c') {
+      caps->da1Seen = true;
+      for (int i = 1; i < n; i++)  // the first number is the terminal's class
+        if (values[i] == 4) caps->sixel = true;
+    } else if (final == 'u') {
+      caps->kittyKeyboard = true;
+    } else if (final == 'y' && n >= 2 && values[0] == 2026) {
+      caps->sync = values[1] >= 1 && values[1] <= 3;
+    }
+  } else if (text[1] == '[' && text[len - 1] == 't') {
+    int values[3];
+    int n = replyNumbers(text, 2, len, values, 3);
+    if (n == 3 && values[0] == 6 && values[1] > 0 && values[2] > 0 && values[1] < 1000 && values[2] < 1000) {
+      caps->cellH = values[1];
+      caps->cellW = values[2];
+    }
+  }
+  return memcmp(&before, caps, sizeof before) != 0;
+}
+
+const char kTooSmallNotice[] = "This terminal is too small.";
+
+void presenterInit(Presenter* p, int rows, int cols, uint8_t* scratch, size_t scratchCap) {
+  memset(p, 0, sizeof *p);
+  p->rows = rows;
+  p->cols = cols;
+  p->scratch = scratch;
+  p->scratchCap = scratchCap;
+  p->border = -1;
+  presenterInvalidate(p);
+}
+
+void presenterInvalidate(Presenter* p) {
+  p->dirty = true;
+  textForget(&p->text);
+  glyphGridForget(&p->grid);
+}
+
+void presenterResize(Presenter* p, int rows, int cols) {
+  if (rows == p->rows && cols == p->cols) return;
+  p->rows = rows;
+  p->cols = cols;
+  presenterInvalidate(p);
+}
+
+GraphicsMode presenterCanvasMode(const Presenter* p) {
+  if (p->forced != GFX_AUTO) return p->forced;
+  if (p->caps.kittyGraphics) return GFX_KITTY;
+  if (p->caps.sixel) return GFX_SIXEL;
+  if (p->caps.linuxConsole) return GFX_HALFBLOCK;
+  return GFX_BRAILLE;
+}
+
+void presenterImageSize(const Presenter* p, int* w, int* h) {
+  int cw = p->caps.cellW > 0 ? p->caps.cellW : 8;
+  int ch = p->caps.cellH > 0 ? p->caps.cellH : 16;
+  *w = 80 * cw > 4096 ? 4096 : 80 * cw;
+  *h = 25 * ch > 2048 ? 2048 : 25 * ch;
+}
+
+namespace {
+
+int minInt(int a, int b) { return a < b ? a : b; }
+
+// The dots of the character-cell modes on this terminal.
+void gridDots(const Presenter* p, GraphicsMode mode, int* w, int* h) {
+  if (mode == GFX_HALFBLOCK) {
+    *w = minInt(CANVAS_W, p->cols);
+    *h = minInt(CANVAS_H, 2 * p->rows);
+  } else {
+    *w = minInt(CANVAS_W, 2 * p->cols);
+    *h = minInt(CANVAS_H, 4 * p->rows);
+  }
+}
+
+// Where the terminal's cursor goes for the console cursor.
+void cursorCell(const Presenter* p, const ConsoleState& console, ShownKind kind, GraphicsMode mode, int* row,
+                int* col) {
+  int r = console.row < 1 ? 1 : (console.row > CONSOLE_ROWS ? CONSOLE_ROWS : console.row);
+  int c = console.col < 1 ? 1 : (console.col > CONSOLE_COLS ? CONSOLE_COLS : console.col);
+  *row = r;
+  *col = c;
+  if (kind != SHOWN_CANVAS || mode == GFX_KITTY || mode == GFX_SIXEL) return;
+  int w, h;
+  gridDots(p, mode, &w, &h);
+  int x = 8 * (c - 1) * w / CANVAS_W, y = 8 * (r - 1) * h / CANVAS_H;
+  *col = (mode == GFX_HALFBLOCK ? x : x / 2) + 1;
+  *row = (mode == GFX_HALFBLOCK ? y / 2 : y / 4) + 1;
+}
+
+void paintBorder(Presenter* p, int border, const TextOptions& opts, TermOut* out) {
+  if (p->cols <= CONSOLE_COLS && p->rows <= CONSOLE_ROWS) return;
+  outColours(out, opts, 7, border);
+  p->text.penFg = 7;
+  p->text.penBg = border;
+  if (p->cols > CONSOLE_COLS) {
+    for (int r = 1; r <= CONSOLE_ROWS; r++) {
+      outMoveTo(out, r, CONSOLE_COLS + 1);
+      outStr(out, "\x1b[K");
+    }
+  }
+  for (int r = CONSOLE_ROWS + 1; r <= p->rows; r++) {
+    outMoveTo(out, r, 1);
+    outStr(out, "\x1b[2K");
+  }
+  p->text.curRow = 0;
+  p->text.curCol = 0;
+}
+
+void noticeLine(const Presenter* p, int row, const char* text, TermOut* out) {
+  if (row > p->rows) return;
+  outMoveTo(out, row, 1);
+  int n = minInt(static_cast<int>(strlen(text)), p->cols);
+  outBytes(out, text, static_cast<size_t>(n));
+}
+
+void paintNotice(const Presenter* p, TermOut* out) {
+  char size[96];
+  snprintf(size, sizeof size, "It has %d columns and %d rows.", p->cols, p->rows);
+  outStr(out, "\x1b[0m");
+  noticeLine(p, 1, kTooSmallNotice, out);
+  noticeLine(p, 2, "It needs 80 columns and 25 rows.", out);
+  noticeLine(p, 3, size, out);
+  noticeLine(p, 4, "Please make the window larger.", out);
+}
+
+void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, const TextOptions& opts, bool fresh,
+                 TermOut* out) {
+  if (mode == GFX_KITTY || mode == GFX_SIXEL) {
+    if (!fresh && canvas.generation == p->canvasGen) return;
+    int w, h;
+    presenterImageSize(p, &w, &h);
+    outMoveTo(out, 1, 1);
+    if (mode == GFX_KITTY) {
+      unsigned id = p->kittyImage == 1 ? 2 : 1;
+      if (!kittyEncode(canvas.bits, w, h, CONSOLE_COLS, CONSOLE_ROWS, id, p->scratch, p->scratchCap, out)) return;
+      if (p->kittyImage != 0) {  // the new image is up; the old one goes
+        outStr(out, "\x1b_Ga=d,d=I,q=2,i=");
+        outUint(out, p->kittyImage);
+        outStr(out, "\x1b\\");
+      }
+      p->kittyImage = id;
+    } else {
+      // On a terminal of exactly 25 rows the image reaches the last row; display mode keeps
+      // it from scrolling the screen.
+      bool displayMode = p->rows <= CONSOLE_ROWS;
+      if (displayMode) outStr(out, "\x1b[?80h");
+      sixelEncode(canvas.bits, w, h, out);
+      if (displayMode) outStr(out, "\x1b[?80l");
+      p->sixelDisplayMode = p->sixelDisplayMode || displayMode;
+    }
+    p->text.curRow = 0;  // the cursor is placed explicitly after the image
+    p->text.curCol = 0;
+    return;
+  }
+  int w, h;
+  gridDots(p, mode, &w, &h);
+  canvasReduce(canvas.bits, w, h, &p->dots);
+  if (mode == GFX_HALFBLOCK) halfBlockFrame(&p->grid, p->dots, opts, p->cols, out);
+  else brailleFrame(&p->grid, p->dots, opts, p->cols, out);
+}
+
+}  // namespace
+
+void presenterFrame(Presenter* p, const ConsoleState& console, const CanvasState& canvas, TermOut* out) {
+  ShownKind want = SHOWN_TEXT;
+  if (p->rows < CONSOLE_ROWS || p->cols < CONSOLE_COLS) want = SHOWN_NOTICE;
+  else if (console.canvasMode) want = SHOWN_CANVAS;
+  GraphicsMode mode = presenterCanvasMode(p);
+  int crow = 0, ccol = 0;
+  bool cursorWanted = console.cursorShown && want != SHOWN_NOTICE;
+  if (cursorWanted) cursorCell(p, console, want, mode, &crow, &ccol);
+
+  bool fresh = p->dirty || want != p->shown || (want == SHOWN_CANVAS && mode != p->shownMode);
+  bool changed = fresh || (want == SHOWN_TEXT && console.generation != p->consoleGen) ||
+                 (want == SHOWN_CANVAS && canvas.generation != p->canvasGen);
+  bool cursorMoved = cursorWanted != p->cursorOn || (cursorWanted && (crow != p->cursorRow || ccol != p->cursorCol));
+  if (!changed && !cursorMoved) return;
+
+  TextOptions opts{p->caps.truecolor};
+  if (p->caps.sync) outStr(out, "\x1b[?2026h");
+  if (p->cursorOn) {
+    outStr(out, "\x1b[?25l");
+    p->cursorOn = false;
+  }
+  if (fresh) {
+    if (p->kittyImage != 0) {
+      outStr(out, "\x1b_Ga=d,d=I,q=2,i=");
+      outUint(out, p->kittyImage);
+      outStr(out, "\x1b\\");
+      p->kittyImage = 0;
+    }
+    outStr(out, "\x1b[0m\x1b[2J");
+    textForget(&p->text);
+    glyphGridForget(&p->grid);
+    p->border = -1;
+  }
+  if (changed) {
+    switch (want) {
+      case SHOWN_TEXT:
+        textFrame(&p->text, console.cells, opts, p->cols, out);
+        if (p->border != console.border) {
+          paintBorder(p, console.border, opts, out);
+          p->border = console.border;
+        }
+        break;
+      case SHOWN_CANVAS: canvasFrame(p, canvas, mode, opts, fresh, out); break;
+      case SHOWN_NOTICE:
+        if (fresh) paintNotice(p, out);
+        break;
+      default: break;
+    }
+  }
+  if (cursorWanted) {
+    outMoveTo(out, crow, ccol);
+    outStr(out, "\x1b[?25h");
+    p->cursorOn = true;
+    p->cursorRow = crow;
+    p->cursorCol = ccol;
+    p->text.curRow = p->grid.curRow = crow;
+    p->text.curCol = p->grid.curCol = ccol;
+  }
+  if (p->caps.sync) outStr(out, "\x1b[?2026l");
+  p->shown = want;
+  p->shownMode = mode;
+  p->consoleGen = console.generation;
+  p->canvasGen = canvas.generation;
+  p->dirty = out->overflow;
+}

@@ -1,0 +1,420 @@
+// The real terminal backend: runs the programs in a Linux terminal.
+//
+// Setting: the environment variable PFCHART_GRAPHICS chooses how the canvas is shown, for
+// terminals that misreport what they can do:
+//   kitty      the kitty graphics protocol (pixel-exact)
+//   sixel      sixel graphics (pixel-exact)
+//   braille    Unicode braille, one dot a pixel on a terminal of 320 x 50 cells or more
+//   halfblock  half blocks, two dots a cell (for fonts without braille)
+//   auto       (or unset) kitty when the terminal answers its query, sixel when the device
+//              attributes list sixel, half blocks on the Linux console, braille elsewhere.
+//
+// What it does: raw mode with termios, the alternate screen, autowrap off, the cursor shown
+// only while a prompt waits. The 80 x 25 console sits at the terminal's top-left; frames are
+// built by the presenter (term_present.h) and written in one write each. Input is read at
+// step boundaries and during waits and decoded by term_keys.h. The terminal is put back on
+// every way out: terminalStop (normal end, Ctrl+Break), exit(), SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT and the crashing signals (async-signal-safe calls only, then the signal goes on to
+// its earlier handler). Ctrl+Z suspends the program; on resuming the screen is redrawn.
+// SIGWINCH reaches the main loop through a self-pipe.
+#include "platform/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/canvas.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/term_keys.h"
+#include "platform/term_present.h"
+
+namespace {
+
+constexpr int PROBE_MS = 100;            // the longest the start-up queries may take
+constexpr int REPLY_WINDOW_MS = 3000;    // terminal strings are taken as answers this long
+constexpr int FRAME_INTERVAL_MS = 16;    // frames inside long loops: about 60 a second
+constexpr int RESTORE_MAX = 256;
+
+struct TerminalState {
+  bool active;                // raw mode and the alternate screen are in force
+  bool gone;                  // the terminal hung up: no more input will come
+  bool kittyKeyboardPushed;   // the kitty keyboard protocol is switched on (to pop at the end)
+  struct termios saved;       // the terminal's modes as found
+  struct termios raw;
+  int wakeFds[2];             // the self-pipe of the signal handlers
+  int64_t startMs;
+  int64_t lastFrameMs;
+  unsigned boundaries;
+};
+
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0};
+Presenter gPresenter;
+KeyDecoder gDecoder;
+char gFrame[8 << 20];
+uint8_t gScratch[4 << 20];
+
+// What puts the terminal back, ready for the signal handlers: two buffers, the one in
+// use named by an index that changes in one store.
+char gRestore[2][RESTORE_MAX];
+size_t gRestoreLen[2];
+volatile sig_atomic_t gRestoreIndex = 0;
+volatile sig_atomic_t gRestoreArmed = 0;
+
+const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int FATAL_COUNT = sizeof kFatalSignals / sizeof kFatalSignals[0];
+struct sigaction gOldFatal[FATAL_COUNT];
+
+int64_t nowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes everything (async-signal-safe: used by the handlers too). Gives up on errors
+// other than interruptions.
+void writeAll(int fd, const char* data, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, data, len);
+    if (n > 0) {
+      data += n;
+      len -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+void writeStr(const char* text) { writeAll(STDOUT_FILENO, text, strlen(text)); }
+
+void buildRestore() {
+  int next = 1 - gRestoreIndex;
+  char* b = gRestore[next];
+  b[0] = 0;
+  // CAN and ST end whatever sequence or string a cut-off frame left open.
+  strcat(b, "\x18\x1b\\");
+  if (gPresenter.caps.sync) strcat(b, "\x1b[?2026l");
+  if (gTerm.kittyKeyboardPushed) strcat(b, "\x1b[<u");
+  if (gPresenter.caps.kittyGraphics || gPresenter.forced == GFX_KITTY) strcat(b, "\x1b_Ga=d,d=A,q=2\x1b\\");
+  if (gPresenter.caps.sixel || gPresenter.forced == GFX_SIXEL) strcat(b, "\x1b[?80l");
+  strcat(b, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l");
+  gRestoreLen[next] = strlen(b);
+  gRestoreIndex = next;
+}
+
+// Puts the terminal back; async-signal-safe.
+void restoreNow() {
+  if (!gRestoreArmed) return;
+  gRestoreArmed = 0;
+  int i = gRestoreIndex;
+  writeAll(STDOUT_FILENO, gRestore[i], gRestoreLen[i]);
+  tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.saved);
+}
+
+void onFatalSignal(int sig) {
+  restoreNow();
+  for (int i = 0; i < FATAL_COUNT; i++)
+    if (kFatalSignals[i] == sig) sigaction(sig, &gOldFatal[i], nullptr);
+  // Raised again, the signal reaches its earlier handler (or its default action) once this
+  // one returns; a fault that returns here happens again and goes there too.
+  raise(sig);
+}
+
+void onWakeSignal(int sig) {
+  int saved = errno;
+  unsigned char b = static_cast<unsigned char>(sig);
+  ssize_t n = write(gTerm.wakeFds[1], &b, 1);
+  (void)n;
+  errno = saved;
+}
+
+void installHandler(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, old);
+}
+
+void readWindowSize() {
+  struct winsize ws;
+  memset(&ws, 0, sizeof ws);
+  int rows = 25, cols = 80;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      gPresenter.caps.cellW = ws.ws_xpixel / ws.ws_col;
+      gPresenter.caps.cellH = ws.ws_ypixel / ws.ws_row;
+    }
+  }
+  presenterResize(&gPresenter, rows, cols);
+}
+
+// The modes the programs run in; sent at start and again after a suspension.
+void enterModes() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.raw);
+  writeStr("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J");
+  if (gTerm.kittyKeyboardPushed) writeStr("\x1b[>1u");
+  gRestoreArmed = 1;
+  gPresenter.cursorOn = false;
+  presenterInvalidate(&gPresenter);
+}
+
+void present();
+
+void suspendProgram() {
+  restoreNow();
+  struct sigaction old;
+  installHandler(SIGTSTP, SIG_DFL, &old);
+  kill(0, SIGTSTP);  // the whole job stops, as a shell expects
+  // Running again.
+  installHandler(SIGTSTP, onWakeSignal, nullptr);
+  enterModes();
+  readWindowSize();
+}
+
+void takeReply(const TermEvent& e) {
+  if (!capsTakeReply(&gPresenter.caps, e.text, e.len)) return;
+  if (gPresenter.caps.kittyKeyboard && !gTerm.kittyKeyboardPushed && gTerm.active) {
+    writeStr("\x1b[>1u");  // Esc without a timeout, Ctrl+C and friends unambiguous
+    gTerm.kittyKeyboardPushed = true;
+  }
+  buildRestore();
+  presenterInvalidate(&gPresenter);
+}
+
+// Hands decoded events on. Returns true when a key or Ctrl+Break was among them.
+bool dispatch(const TermEvent* events, int n) {
+  bool keys = false;
+  for (int i = 0; i < n; i++) {
+    switch (events[i].kind) {
+      case TERM_KEY: keyboardPress(events[i].key); keys = true; break;
+      case TERM_BREAK: keyboardBreak(); keys = true; break;
+      case TERM_SUSPEND: suspendProgram(); break;
+      case TERM_REPLY: takeReply(events[i]); break;
+    }
+  }
+  return keys;
+}
+
+void takeWakeups(bool* something) {
+  unsigned char sigs[64];
+  ssize_t n;
+  while ((n = read(gTerm.wakeFds[0], sigs, sizeof sigs)) > 0) {
+    for (ssize_t i = 0; i < n; i++) {
+      *something = true;
+      if (sigs[i] == SIGWINCH) {
+        readWindowSize();
+        if (!gPresenter.caps.linuxConsole) writeStr("\x1b[16t");  // the cell size may have changed too
+      } else if (sigs[i] == SIGTSTP) {
+        suspendProgram();
+      } else if (sigs[i] == SIGCONT && gTerm.active) {
+        enterModes();  // stopped and continued from outside: the modes may be lost
+        readWindowSize();
+      }
+    }
+  }
+}
+
+// Waits up to timeoutMs for input or a signal and takes what came. True when a key, a
+// Ctrl+Break or a signal arrived.
+bool pollOnce(int timeoutMs) {
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gTerm.wakeFds[0], POLLIN, 0}};
+  int r = poll(fds, 2, gTerm.gone ? (timeoutMs > 0 ? timeoutMs : 0) : timeoutMs);
+  if (r <= 0) return false;
+  bool something = false;
+  if (fds[1].revents & POLLIN) takeWakeups(&something);
+  if (gTerm.gone) return something;
+  if (fds[0].revents & POLLIN) {
+    uint8_t buf[4096];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      static TermEvent events[sizeof buf + 1];
+      int count = keyDecode(&gDecoder, buf, static_cast<int>(n), nowMs(), events, static_cast<int>(sizeof buf + 1));
+      if (dispatch(events, count)) something = true;
+      return something;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) fds[0].revents |= POLLHUP;
+  }
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    // The terminal is gone: the program ends as after Ctrl+Break.
+    gTerm.gone = true;
+    keyboardBreak();
+    something = true;
+  }
+  return something;
+}
+
+bool takeIdle() {
+  TermEvent events[2];
+  int n = keyDecodeIdle(&gDecoder, nowMs(), events, 2);
+  return dispatch(events, n);
+}
+
+void pump(int waitMs) {
+  if (!gTerm.active) return;
+  int64_t deadline = nowMs() + (waitMs > 0 ? waitMs : 0);
+  if (gDecoder.acceptStrings && gPresenter.caps.da1Seen && nowMs() - gTerm.startMs > REPLY_WINDOW_MS)
+    gDecoder.acceptStrings = false;
+  for (;;) {
+    if (takeIdle()) return;
+    int64_t t = nowMs();
+    int64_t left = deadline - t;
+    int timeout = left > 0 ? static_cast<int>(left) : 0;
+    int esc = keyDecodeWaitMs(&gDecoder, t);
+    if (esc >= 0 && esc < timeout) timeout = esc;
+    if (pollOnce(timeout)) return;
+    if (nowMs() >= deadline) {
+      takeIdle();
+      return;
+    }
+  }
+}
+
+void present() {
+  if (!gTerm.active) return;
+  TermOut out;
+  outInit(&out, gFrame, sizeof gFrame);
+  presenterFrame(&gPresenter, gConsole, gCanvas, &out);
+  if (out.overflow) {
+    presenterInvalidate(&gPresenter);
+  } else if (out.len > 0 && !gTerm.gone) {
+    writeAll(STDOUT_FILENO, out.data, out.len);
+  }
+  gTerm.lastFrameMs = nowMs();
+}
+
+void boundary() {
+  if ((++gTerm.boundaries & 255u) != 0) return;
+  pump(0);
+  if (nowMs() - gTerm.lastFrameMs >= FRAME_INTERVAL_MS) present();
+}
+
+void sleepMs(int ms) {
+  present();
+  int64_t deadline = nowMs() + ms;
+  for (;;) {
+    int64_t left = deadline - nowMs();
+    if (left <= 0 || gKeyboard.breakPressed) return;
+    pump(static_cast<int>(left));
+    present();
+  }
+}
+
+int64_t clockMs() { return nowMs(); }
+
+void today(int* month, int* day, int* year) {
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  *month = tm.tm_mon + 1;
+  *day = tm.tm_mday;
+  *year = tm.tm_year + 1900;
+}
+
+void shutdownOp() { terminalStop(); }
+
+const PlatformOps kTerminalOps = {"terminal", pump, present, boundary, sleepMs, clockMs, today, shutdownOp};
+
+void atExitStop() { terminalStop(); }
+
+// The capability queries, in one batch with the device attributes last: every terminal
+// answers that one, so when its answer is in, all the others that will come are in too.
+void probe() {
+  if (!gPresenter.caps.linuxConsole) {
+    writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics
+             "\x1b[?u"                                     // kitty keyboard protocol
+             "\x1b[?2026$p"                                // synchronized output
+             "\x1b[16t");                                  // cell size in pixels
+  }
+  writeStr("\x1b[c");
+  int64_t deadline = gTerm.startMs + PROBE_MS;
+  while (!gPresenter.caps.da1Seen) {
+    int64_t left = deadline - nowMs();
+    if (left <= 0) break;
+    pollOnce(static_cast<int>(left));
+  }
+}
+
+}  // namespace
+
+int terminalStart(const char* program) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    fprintf(stderr, "%s: this program needs a terminal; its input and output must not be redirected.\n", program);
+    return 2;
+  }
+  if (tcgetattr(STDIN_FILENO, &gTerm.saved) != 0) {
+    fprintf(stderr, "%s: the terminal's settings cannot be read.\n", program);
+    return 2;
+  }
+  if (pipe(gTerm.wakeFds) != 0) {
+    fprintf(stderr, "%s: the program cannot start (no pipe for signals).\n", program);
+    return 2;
+  }
+  for (int fd : gTerm.wakeFds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+
+  presenterInit(&gPresenter, 25, 80, gScratch, sizeof gScratch);
+  keyDecoderInit(&gDecoder);
+  gDecoder.acceptStrings = true;
+  const char* term = getenv("TERM");
+  const char* colorterm = getenv("COLORTERM");
+  gPresenter.caps.linuxConsole = term != nullptr && strcmp(term, "linux") == 0;
+  gPresenter.caps.truecolor =
+      colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0);
+  gPresenter.forced = graphicsSetting(getenv("PFCHART_GRAPHICS"));
+
+  gTerm.raw = gTerm.saved;
+  gTerm.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
+  gTerm.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  gTerm.raw.c_cflag |= CS8;
+  gTerm.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  gTerm.raw.c_cc[VMIN] = 0;
+  gTerm.raw.c_cc[VTIME] = 0;
+
+  buildRestore();
+  for (int i = 0; i < FATAL_COUNT; i++) installHandler(kFatalSignals[i], onFatalSignal, &gOldFatal[i]);
+  installHandler(SIGWINCH, onWakeSignal, nullptr);
+  installHandler(SIGTSTP, onWakeSignal, nullptr);
+  installHandler(SIGCONT, onWakeSignal, nullptr);
+  atexit(atExitStop);
+
+  gTerm.active = true;
+  gTerm.gone = false;
+  gTerm.startMs = nowMs();
+  enterModes();
+  readWindowSize();
+  consoleReset();
+  keyboardReset();
+  platformUse(&kTerminalOps);
+  probe();
+  buildRestore();
+  present();
+  return 0;
+}
+
+void terminalStop() {
+  if (!gTerm.active) return;
+  gTerm.active = false;
+  restoreNow();
+  installHandler(SIGTSTP, SIG_DFL, nullptr);
+}
