@@ -180,9 +180,11 @@ std::string dateFromDay(float day) {
     i += 1.0;
   }
   if (i > 6.0 && n > 365.0) {
+    // The fewest years that leave at most 365 days; the corrections only mend the rounding
+    // of the division (a day number so large that k is not exact is past mending).
     double k = std::ceil(n / 365.0) - 1.0;
-    while (n - 365.0 * k > 365.0) k += 1.0;
-    while (k > 0.0 && n - 365.0 * k <= 0.0) k -= 1.0;
+    for (int t = 0; t < 2 && n - 365.0 * k > 365.0; t++) k += 1.0;
+    for (int t = 0; t < 2 && k > 0.0 && n - 365.0 * k <= 0.0; t++) k -= 1.0;
     n -= 365.0 * k;
     i += k;
   }
