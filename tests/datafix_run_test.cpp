@@ -596,7 +596,7 @@ TEST_F(DatafixRun, SameFolderRefusalShowsOneLineAndWaits) {
 // to 12/31/99, and back to text over the whole calendar. The expected lines come from the decimal text
 // of the data alone: the whole part, then the eighths that the first decimal digit counts.
 TEST_F(DatafixRun, DjiaRoundTripThroughBothLayouts) {
-  std::ifstream csv(PF_SOURCE_DIR "/../shared/data/djia_close_1983-1999.csv");
+  std::ifstream csv(PF_SOURCE_DIR "/data/djia_close_1983-1999.csv");
   if (!csv) GTEST_SKIP() << "no DJIA data beside the source tree";
   static const char* const kEighths[10] = {"", ".125", ".25", ".375", ".5", ".625", ".75", ".875", "", ""};
   std::string text, expected, line;
