@@ -197,6 +197,22 @@ int fileReadByte(int slot, int* byte) {
   return 0;
 }
 
+int fileInputSpan(int slot, const uint8_t** data, int* len) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_INPUT) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (f->pos >= f->len && !f->atEnd)
+    if (int e = fillInput(f)) return e;
+  *data = f->buffer + f->pos;
+  *len = f->len - f->pos;
+  return 0;
+}
+
+void fileConsume(int slot, int n) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_INPUT || n < 0) return;
+  f->pos = n > f->len - f->pos ? f->len : f->pos + n;
+}
+
 static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
   if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
   while (n > 0) {

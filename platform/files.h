@@ -27,6 +27,10 @@ int fileOpenRecord(int slot, const char* name);   // 24-byte records, read and w
 // physical end of the file.
 int fileReadByte(int slot, int* byte);
 int filePeekByte(int slot, int* byte);
+// The bytes buffered ahead of the read position (refilled when none are left; *len is 0
+// at the physical end), for readers that scan: they take what they used with fileConsume.
+int fileInputSpan(int slot, const uint8_t** data, int* len);
+void fileConsume(int slot, int n);
 // Text output (buffered).
 int fileWriteText(int slot, const char* data, int len);
 
