@@ -60,6 +60,8 @@ static Flow loadRandom(const std::string& name) {
       slot[5] = r.spare5;
       slot[6] = r.spare6;
       if (!isTradingDay(r.close)) gSeries.rowCount -= 1;
+      // From 2^24 on a 4-byte real no longer steps by 1: such a day number names no record.
+      if (d + 1 == d) return chartFail(FAIL_BAD_RECORD_NUMBER, LOC_LOAD_READ, file);
     }
   }
   if (int e = fileClose(1)) return chartFail(e, LOC_LOAD_CLOSE, file);

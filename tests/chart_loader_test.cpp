@@ -378,6 +378,12 @@ TEST_F(ChartLoader, BeginningDayBelowOneIsABadRecordNumber) {
   EXPECT_EQ(gFailure.code, FAIL_BAD_RECORD_NUMBER);
 }
 
+TEST_F(ChartLoader, DayNumbersARealCannotCountPastEndWithABadRecordNumber) {
+  // From 16,777,216 on, adding 1 to a 4-byte real changes nothing: the loop must not stay.
+  EXPECT_EQ(load("R", "GM", 16777214.0f, 16777220.0f), FLOW_FATAL);
+  EXPECT_EQ(gFailure.code, FAIL_BAD_RECORD_NUMBER);
+}
+
 TEST_F(ChartLoader, ReversedRangeReadsNothingAndGoesOnLikeTheEmptyRange) {
   std::vector<Day> days = weekdays(1, 1700);
   randomFile("DATA/GM.dat", days);
