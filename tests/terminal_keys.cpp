@@ -318,7 +318,9 @@ TEST(TermKeys, AnyBytesStayWithinBounds) {
     int count = keyDecode(&d, bytes, n, 0, ev, 41);
     ASSERT_LE(count, n + 1);
     for (int i = 0; i < count; i++) {
-      if (ev[i].kind == TERM_KEY) ASSERT_TRUE(ev[i].key.len == 1 || ev[i].key.len == 2);
+      if (ev[i].kind == TERM_KEY) {
+        ASSERT_TRUE(ev[i].key.len == 1 || ev[i].key.len == 2);
+      }
     }
     keyDecodeIdle(&d, 10000, ev, 41);
     EXPECT_EQ(keyDecodeWaitMs(&d, 10000), -1);

@@ -1,0 +1,322 @@
+// The canvas encoders, checked by decoding what they send back into pixels: sixel by a
+// sixel decoder written here, kitty by base64 and zlib's own inflate.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/term_graphics.h"
+
+namespace {
+
+// ---- Canvases ---------------------------------------------------------------------------
+
+struct Bits {
+  CanvasBits b;
+};
+
+bool pixel(const CanvasBits& b, int x, int y) { return (b[y][x >> 3] >> (7 - (x & 7))) & 1; }
+void setPixel(CanvasBits& b, int x, int y) { b[y][x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
+
+enum Pattern { P_EMPTY, P_FULL, P_NOISE, P_CHECKER, P_CHART };
+
+void fill(Pattern p, Bits* out, uint32_t seed = 7) {
+  memset(out->b, 0, sizeof out->b);
+  for (int y = 0; y < CANVAS_H; y++) {
+    for (int x = 0; x < CANVAS_W; x++) {
+      bool on = false;
+      switch (p) {
+        case P_EMPTY: break;
+        case P_FULL: on = true; break;
+        case P_NOISE:
+          seed = seed * 1103515245u + 12345u;
+          on = ((seed >> 16) & 3) == 0;
+          break;
+        case P_CHECKER: on = ((x + y) & 1) != 0; break;
+        case P_CHART:
+          // An axis, rows of X boxes, dotted scale lines: the shapes a chart has.
+          on = x == 50 || (y % 4 != 3 && x > 52 && x < 630 && (x - 52) % 7 < 4 && ((x + y) % 3 == 0)) ||
+               (y % 21 == 0 && x % 21 == 9);
+          break;
+      }
+      if (on) setPixel(out->b, x, y);
+    }
+  }
+  // The pixels at the corners must survive every encoder.
+  if (p != P_EMPTY) {
+    setPixel(out->b, 0, 0);
+    setPixel(out->b, CANVAS_W - 1, CANVAS_H - 1);
+  }
+}
+
+bool expected(const CanvasBits& b, int tx, int ty, int w, int h) {
+  return pixel(b, static_cast<int>(static_cast<int64_t>(tx) * CANVAS_W / w),
+               static_cast<int>(static_cast<int64_t>(ty) * CANVAS_H / h));
+}
+
+std::string encodeWith(void (*fn)(const CanvasBits&, int, int, TermOut*), const CanvasBits& b, int w, int h) {
+  static std::vector<char> storage(16 << 20);
+  TermOut out;
+  outInit(&out, storage.data(), storage.size());
+  fn(b, w, h, &out);
+  EXPECT_FALSE(out.overflow);
+  return std::string(out.data, out.len);
+}
+
+// ---- A sixel decoder ----------------------------------------------------------------------
+
+struct SixelPicture {
+  int w = 0, h = 0;
+  std::vector<int> px;  // colour register per pixel, -1 unpainted
+  int rgb[256][3] = {};
+  std::string error;
+};
+
+int number(const std::string& s, size_t* i) {
+  int v = 0;
+  while (*i < s.size() && s[*i] >= '0' && s[*i] <= '9') v = v * 10 + (s[(*i)++] - '0');
+  return v;
+}
+
+SixelPicture decodeSixel(const std::string& s) {
+  SixelPicture pic;
+  size_t i = s.find("\x1bP");
+  if (i == std::string::npos) { pic.error = "no DCS"; return pic; }
+  i = s.find('q', i);
+  if (i == std::string::npos) { pic.error = "no q"; return pic; }
+  i++;
+  int x = 0, y = 0, colour = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == 0x1b) {
+      if (s.compare(i, 2, "\x1b\\") != 0) pic.error = "bad end";
+      return pic;
+    }
+    if (c == '"') {
+      i++;
+      number(s, &i); i++;
+      number(s, &i); i++;
+      pic.w = number(s, &i); i++;
+      pic.h = number(s, &i);
+      pic.px.assign(static_cast<size_t>(pic.w) * static_cast<size_t>(pic.h), -1);
+      continue;
+    }
+    if (c == '#') {
+      i++;
+      int n = number(s, &i);
+      if (i < s.size() && s[i] == ';') {
+        i++;
+        int system = number(s, &i); i++;
+        int r = number(s, &i); i++;
+        int g = number(s, &i); i++;
+        int b = number(s, &i);
+        if (system != 2) pic.error = "not RGB";
+        pic.rgb[n & 255][0] = r; pic.rgb[n & 255][1] = g; pic.rgb[n & 255][2] = b;
+      }
+      colour = n;
+      continue;
+    }
+    if (c == '$') { x = 0; i++; continue; }
+    if (c == '-') { x = 0; y += 6; i++; continue; }
+    int count = 1;
+    if (c == '!') {
+      i++;
+      count = number(s, &i);
+      c = s[i];
+    }
+    if (c < 0x3F || c > 0x7E) { pic.error = "bad byte"; return pic; }
+    int v = c - 0x3F;
+    for (int n = 0; n < count; n++, x++) {
+      for (int k = 0; k < 6; k++) {
+        if (!(v >> k & 1)) continue;
+        if (x >= pic.w || y + k >= pic.h) { pic.error = "painted outside the image"; continue; }
+        pic.px[static_cast<size_t>(y + k) * static_cast<size_t>(pic.w) + static_cast<size_t>(x)] = colour;
+      }
+    }
+    i++;
+  }
+  pic.error = "unterminated";
+  return pic;
+}
+
+// ---- Kitty ---------------------------------------------------------------------------------
+
+struct KittyImage {
+  std::string control;           // keys of the first chunk
+  std::vector<uint8_t> pixels;   // inflated
+  std::string error;
+  int chunks = 0;
+};
+
+std::vector<uint8_t> base64Decode(const std::string& in) {
+  auto val = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : in) {
+    int v = val(c);
+    if (v < 0) continue;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+KittyImage decodeKitty(const std::string& s, size_t expectBytes) {
+  KittyImage img;
+  std::string payload;
+  size_t at = 0;
+  bool more = true;
+  while (more) {
+    size_t start = s.find("\x1b_G", at);
+    if (start == std::string::npos) { img.error = "missing chunk"; return img; }
+    size_t end = s.find("\x1b\\", start);
+    if (end == std::string::npos) { img.error = "unterminated chunk"; return img; }
+    std::string body = s.substr(start + 3, end - start - 3);
+    size_t semi = body.find(';');
+    std::string keys = body.substr(0, semi), data = body.substr(semi + 1);
+    if (data.size() > 4096) img.error = "chunk over 4096 bytes";
+    if (img.chunks == 0) img.control = keys;
+    more = keys.find("m=1") != std::string::npos;
+    if (!more && keys.find("m=0") == std::string::npos) img.error = "chunk without m=";
+    payload += data;
+    img.chunks++;
+    at = end + 2;
+  }
+  std::vector<uint8_t> z = base64Decode(payload);
+  img.pixels.assign(expectBytes + 16, 0xAB);
+  uLongf len = static_cast<uLongf>(img.pixels.size());
+  int rc = uncompress(img.pixels.data(), &len, z.data(), static_cast<uLong>(z.size()));
+  if (rc != Z_OK) img.error = "zlib says " + std::to_string(rc);
+  img.pixels.resize(len);
+  return img;
+}
+
+struct Size {
+  int w, h;
+};
+// 1:1, whole factors, and cell sizes that are no multiple of 8 (nearest neighbour).
+const Size kSizes[] = {{640, 200}, {1280, 400}, {640, 400}, {800, 500}, {700, 375}, {1920, 1000}, {560, 175}};
+const Pattern kPatterns[] = {P_EMPTY, P_FULL, P_NOISE, P_CHECKER, P_CHART};
+
+TEST(TermGraphics, SixelDecodesToTheScaledCanvas) {
+  static Bits bits;
+  for (Pattern p : kPatterns) {
+    fill(p, &bits);
+    for (Size sz : kSizes) {
+      SixelPicture pic = decodeSixel(encodeWith(sixelEncode, bits.b, sz.w, sz.h));
+      ASSERT_EQ(pic.error, "") << p << " " << sz.w << "x" << sz.h;
+      ASSERT_EQ(pic.w, sz.w);
+      ASSERT_EQ(pic.h, sz.h);
+      EXPECT_EQ(pic.rgb[0][0] + pic.rgb[0][1] + pic.rgb[0][2], 0);
+      EXPECT_EQ(pic.rgb[1][0] + pic.rgb[1][1] + pic.rgb[1][2], 300);
+      int wrong = 0, unpainted = 0;
+      for (int ty = 0; ty < sz.h; ty++) {
+        for (int tx = 0; tx < sz.w; tx++) {
+          int c = pic.px[static_cast<size_t>(ty) * static_cast<size_t>(sz.w) + static_cast<size_t>(tx)];
+          if (c < 0) unpainted++;
+          else if ((c == 1) != expected(bits.b, tx, ty, sz.w, sz.h)) wrong++;
+        }
+      }
+      EXPECT_EQ(unpainted, 0) << p << " " << sz.w << "x" << sz.h;
+      EXPECT_EQ(wrong, 0) << p << " " << sz.w << "x" << sz.h;
+    }
+  }
+}
+
+TEST(TermGraphics, SixelWholeFactorsRepeatEveryPixel) {
+  static Bits bits;
+  fill(P_NOISE, &bits, 99);
+  SixelPicture pic = decodeSixel(encodeWith(sixelEncode, bits.b, 1280, 400));
+  ASSERT_EQ(pic.error, "");
+  for (int y = 0; y < CANVAS_H; y++)
+    for (int x = 0; x < CANVAS_W; x++)
+      for (int k = 0; k < 4; k++) {
+        size_t at = static_cast<size_t>(2 * y + k / 2) * 1280 + static_cast<size_t>(2 * x + k % 2);
+        ASSERT_EQ(pic.px[at] == 1, pixel(bits.b, x, y)) << x << "," << y;
+      }
+}
+
+TEST(TermGraphics, KittyInflatesToTheScaledCanvas) {
+  static Bits bits;
+  static std::vector<uint8_t> scratch(8 << 20);
+  static std::vector<char> storage(16 << 20);
+  for (Pattern p : kPatterns) {
+    fill(p, &bits);
+    for (Size sz : kSizes) {
+      TermOut out;
+      outInit(&out, storage.data(), storage.size());
+      ASSERT_TRUE(kittyEncode(bits.b, sz.w, sz.h, 80, 25, 7, scratch.data(), scratch.size(), &out));
+      size_t bytes = static_cast<size_t>(sz.w) * static_cast<size_t>(sz.h) * 3;
+      KittyImage img = decodeKitty(std::string(out.data, out.len), bytes);
+      ASSERT_EQ(img.error, "") << p << " " << sz.w << "x" << sz.h;
+      ASSERT_EQ(img.pixels.size(), bytes);
+      std::string want = "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(sz.w) + ",v=" + std::to_string(sz.h) +
+                         ",c=80,r=25,i=7,p=1,";
+      EXPECT_EQ(img.control.substr(0, want.size()), want);
+      int wrong = 0;
+      for (int ty = 0; ty < sz.h; ty++) {
+        for (int tx = 0; tx < sz.w; tx++) {
+          const uint8_t* rgb = &img.pixels[(static_cast<size_t>(ty) * static_cast<size_t>(sz.w) + static_cast<size_t>(tx)) * 3];
+          uint8_t want8 = expected(bits.b, tx, ty, sz.w, sz.h) ? 255 : 0;
+          if (rgb[0] != want8 || rgb[1] != want8 || rgb[2] != want8) wrong++;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << p << " " << sz.w << "x" << sz.h;
+    }
+  }
+}
+
+TEST(TermGraphics, KittyNeedsRoomAndSaysSo) {
+  static Bits bits;
+  fill(P_NOISE, &bits);
+  std::vector<uint8_t> scratch(1000);
+  std::vector<char> storage(1 << 20);
+  TermOut out;
+  outInit(&out, storage.data(), storage.size());
+  EXPECT_FALSE(kittyEncode(bits.b, 640, 200, 80, 25, 1, scratch.data(), scratch.size(), &out));
+  EXPECT_EQ(kittyCompress(bits.b, 640, 200, scratch.data(), scratch.size()), 0u);
+}
+
+TEST(TermGraphics, ReducedViewKeepsEverySetPixel) {
+  static Bits bits;
+  static DotGrid dots;
+  const Size views[] = {{640, 200}, {160, 100}, {80, 50}, {638, 199}, {333, 77}, {1, 1}};
+  for (Pattern p : {P_NOISE, P_CHART, P_CHECKER}) {
+    fill(p, &bits, 3);
+    for (Size v : views) {
+      canvasReduce(bits.b, v.w, v.h, &dots);
+      ASSERT_EQ(dots.w, v.w);
+      ASSERT_EQ(dots.h, v.h);
+      std::vector<uint8_t> want(static_cast<size_t>(v.w) * static_cast<size_t>(v.h), 0);
+      for (int y = 0; y < CANVAS_H; y++)
+        for (int x = 0; x < CANVAS_W; x++)
+          if (pixel(bits.b, x, y)) want[static_cast<size_t>(y * v.h / CANVAS_H) * static_cast<size_t>(v.w) + static_cast<size_t>(x * v.w / CANVAS_W)] = 1;
+      int wrong = 0;
+      for (int dy = 0; dy < v.h; dy++)
+        for (int dx = 0; dx < v.w; dx++)
+          if (dots.dots[dy][dx] != want[static_cast<size_t>(dy) * static_cast<size_t>(v.w) + static_cast<size_t>(dx)]) wrong++;
+      EXPECT_EQ(wrong, 0) << p << " " << v.w << "x" << v.h;
+    }
+  }
+  // One dot a pixel at full size.
+  fill(P_NOISE, &bits, 5);
+  canvasReduce(bits.b, 640, 200, &dots);
+  for (int y = 0; y < CANVAS_H; y++)
+    for (int x = 0; x < CANVAS_W; x++) ASSERT_EQ(dots.dots[y][x] == 1, pixel(bits.b, x, y));
+}
+
+}  // namespace
