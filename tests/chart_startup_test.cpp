@@ -732,6 +732,57 @@ TEST_F(ChartStartup, LineModeTrapReportInPrintZones) {
   }
 }
 
+// Where a text stands in the canvas's text cells (row, column), or {0, 0}.
+std::pair<int, int> findOnCanvas(const std::string& text) {
+  auto cellIs = [](int row, int col, uint8_t ch) {
+    const uint8_t* glyph = fontGlyph(ch);
+    for (int y = 0; y < 8; y++)
+      if (gCanvas.bits[(row - 1) * 8 + y][col - 1] != glyph[y]) return false;
+    return true;
+  };
+  for (int row = 1; row <= 25; row++)
+    for (int col = 1; col + static_cast<int>(text.size()) - 1 <= 80; col++) {
+      bool all = true;
+      for (size_t i = 0; i < text.size() && all; i++) all = cellIs(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]));
+      if (all) return {row, col};
+    }
+  return {0, 0};
+}
+
+TEST_F(ChartStartup, LineModeTrapInTheWholeProgram) {
+  settings("A");
+  asciiChartData();
+  // Count the canvas operations up to the line-drawing mode's first wait.
+  EXPECT_EQ(run("{Enter}{Enter}{Enter}L"), 0);
+  const long long untilTheMode = gFaults.seen[FAULT_CANVAS];
+
+  // "R" arms the trap; its own first operation (clearing the anchor pixel) fails once.
+  headlessStart();
+  faultArm(FAULT_CANVAS, untilTheMode + 1, FAIL_ILLEGAL_CALL);
+  uint64_t keys = gKeyboard.keysTaken;
+  EXPECT_EQ(run("{Enter}{Enter}{Enter}LR{Right}"), 0);
+  std::pair<int, int> at = findOnCanvas(" 5 ");
+  std::pair<int, int> text = findOnCanvas("  <<<<ERROR NUMBER AND LINE");
+  ASSERT_NE(text.first, 0);
+  EXPECT_NE(findOnCanvas(" 850 ").first, 0);
+  EXPECT_NE(at.first, 0);
+  // The key that ended the wait was read by the mode afterwards: the crosshair moved.
+  EXPECT_EQ(gKeyboard.keysTaken - keys, 3u + 2u + 1u);
+  EXPECT_EQ(gFaults.seen[FAULT_CANVAS], untilTheMode + 2 + 2);  // failed, retried, one move
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(currentHandler(), HANDLER_LINE_TRAP);
+
+  // Failing on every retry: the second failure with no key taken is given up.
+  headlessStart();
+  faultArm(FAULT_CANVAS, untilTheMode + 1, FAIL_ILLEGAL_CALL, true);
+  keys = gKeyboard.keysTaken;
+  EXPECT_EQ(run("{Enter}{Enter}{Enter}LR{Right}"), 3);
+  EXPECT_EQ(gFailure.code, FAIL_ILLEGAL_CALL);
+  EXPECT_EQ(gFailure.location, 850);
+  EXPECT_EQ(gKeyboard.keysTaken - keys, 3u + 2u);
+  EXPECT_TRUE(keyWaiting());
+}
+
 TEST_F(ChartStartup, OneHandlerAtATime) {
   armHandler(HANDLER_ERROR_STOP);
   armHandler(HANDLER_SETTINGS_GUARD);
