@@ -7,21 +7,24 @@
 # screen; then the same in the RANDOM folder with typed dates, and Ctrl+C ends chart with
 # the terminal restored. Every wait polls the screen until a deadline.
 set -euo pipefail
-chart=$(realpath "$1")
-src=$(realpath "$3")
-demogen="$(dirname "$chart")/demogen"
-
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed"
   exit 0
 fi
+chart=$(realpath "$1")
+src=$(realpath "$3")
+demogen="$(dirname "$chart")/demogen"
 [ -x "$demogen" ] || { echo "FAIL: demogen not found next to chart ($demogen)"; exit 1; }
 
 work=$(mktemp -d)
-sock="$work/tmux.sock"
+# One tmux server a run of chart, each on its own socket.
+runs=0
+sock="$work/tmux0.sock"
 t() { tmux -u -S "$sock" "$@"; }
 cleanup() {
-  t kill-server >/dev/null 2>&1 || true
+  for s in "$work"/tmux*.sock; do
+    [ -S "$s" ] && tmux -S "$s" kill-server >/dev/null 2>&1 || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,6 +68,8 @@ ended() { [ "$(t display-message -p -t demo '#{pane_dead}' 2>/dev/null)" = 1 ]; 
 
 start_chart() {
   t kill-server >/dev/null 2>&1 || true
+  runs=$((runs + 1))
+  sock="$work/tmux$runs.sock"
   t -f /dev/null new-session -d -s demo -x 330 -y 60 -c "$1" \
     "env TERM=xterm-256color PFCHART_GRAPHICS=braille LC_ALL=C.UTF-8 '$chart'; echo chart-exit=\$?; sleep 30"
   t set-option -t demo remain-on-exit on >/dev/null
