@@ -213,6 +213,7 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
       if (displayMode) outStr(out, "\x1b[?80h");
       sixelEncode(canvas.bits, w, h, out);
       if (displayMode) outStr(out, "\x1b[?80l");
+      outMoveTo(out, 1, 1);  // wherever the terminal left the cursor after the image
       p->sixelDisplayMode = p->sixelDisplayMode || displayMode;
     }
     p->text.curRow = 0;  // the cursor is placed explicitly after the image
@@ -245,7 +246,7 @@ void presenterFrame(Presenter* p, const ConsoleState& console, const CanvasState
 
   TextOptions opts{p->caps.truecolor};
   if (p->caps.sync) outStr(out, "\x1b[?2026h");
-  if (p->cursorOn) {
+  if (p->cursorOn || fresh) {
     outStr(out, "\x1b[?25l");
     p->cursorOn = false;
   }

@@ -1,0 +1,612 @@
+// The presenter's real output fed to a real terminal emulator (libvterm), whose screen is
+// then read back: glyphs, colours, cursor, the border, the notice, the canvas modes.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/console.h"
+#include "platform/term_present.h"
+
+namespace {
+
+// A terminal emulator of rows x cols cells.
+struct Vt {
+  VTerm* vt;
+  VTermScreen* screen;
+  bool cursorVisible = true;
+  int titles = 0;
+
+  Vt(int rows, int cols) {
+    vt = vterm_new(rows, cols);
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    static VTermScreenCallbacks cb;
+    memset(&cb, 0, sizeof cb);
+    cb.settermprop = [](VTermProp prop, VTermValue* val, void* user) -> int {
+      Vt* self = static_cast<Vt*>(user);
+      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = val->boolean != 0;
+      if (prop == VTERM_PROP_TITLE || prop == VTERM_PROP_ICONNAME) self->titles++;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen, &cb, this);
+    vterm_screen_reset(screen, 1);
+  }
+  ~Vt() { vterm_free(vt); }
+  Vt(const Vt&) = delete;
+  Vt& operator=(const Vt&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void resize(int rows, int cols) { vterm_set_size(vt, rows, cols); }
+  // 1-based.
+  VTermScreenCell cell(int row, int col) const {
+    VTermScreenCell c;
+    VTermPos pos{row - 1, col - 1};
+    vterm_screen_get_cell(screen, pos, &c);
+    return c;
+  }
+  uint32_t ch(int row, int col) const {
+    uint32_t c = cell(row, col).chars[0];
+    return c == 0 ? ' ' : c;
+  }
+  std::string text(int row, int col, int len) const {
+    std::string s;
+    for (int i = 0; i < len; i++) {
+      uint32_t c = ch(row, col + i);
+      s += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return s;
+  }
+  void cursor(int* row, int* col) const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    *row = pos.row + 1;
+    *col = pos.col + 1;
+  }
+};
+
+std::vector<char> gStorage(16 << 20);
+std::vector<uint8_t> gScratch(8 << 20);
+Presenter gP;
+
+void startPresenter(int rows, int cols, TermCaps caps = TermCaps{}) {
+  presenterInit(&gP, rows, cols, gScratch.data(), gScratch.size());
+  gP.caps = caps;
+}
+
+std::string frame() {
+  TermOut out;
+  outInit(&out, gStorage.data(), gStorage.size());
+  presenterFrame(&gP, gConsole, gCanvas, &out);
+  EXPECT_FALSE(out.overflow);
+  return std::string(out.data, out.len);
+}
+
+// The characters a frame prints, its escape sequences taken out.
+std::string printed(const std::string& bytes) {
+  std::string s;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) i++;
+      continue;
+    }
+    s += bytes[i];
+  }
+  return s;
+}
+
+// The PC's colours as its colour screen showed them, and the ANSI colour of the same name.
+const struct {
+  const char* name;
+  uint8_t r, g, b;
+  int ansi;
+} kPcColours[16] = {
+    {"black", 0x00, 0x00, 0x00, 0},       {"blue", 0x00, 0x00, 0xAA, 4},
+    {"green", 0x00, 0xAA, 0x00, 2},       {"cyan", 0x00, 0xAA, 0xAA, 6},
+    {"red", 0xAA, 0x00, 0x00, 1},         {"magenta", 0xAA, 0x00, 0xAA, 5},
+    {"brown", 0xAA, 0x55, 0x00, 3},       {"light grey", 0xAA, 0xAA, 0xAA, 7},
+    {"dark grey", 0x55, 0x55, 0x55, 8},   {"light blue", 0x55, 0x55, 0xFF, 12},
+    {"light green", 0x55, 0xFF, 0x55, 10}, {"light cyan", 0x55, 0xFF, 0xFF, 14},
+    {"light red", 0xFF, 0x55, 0x55, 9},   {"light magenta", 0xFF, 0x55, 0xFF, 13},
+    {"yellow", 0xFF, 0xFF, 0x55, 11},     {"white", 0xFF, 0xFF, 0xFF, 15},
+};
+
+bool sameColour(const VTermColor& got, int pc, bool truecolor) {
+  const auto& want = kPcColours[pc & 15];
+  if (truecolor)
+    return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want.r && got.rgb.green == want.g && got.rgb.blue == want.b;
+  return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == want.ansi;
+}
+
+// Every cell of the 80 x 25 area against the console model.
+int mismatches(const Vt& vt, const ConsoleState& console, bool truecolor, std::string* first) {
+  int bad = 0;
+  for (int r = 1; r <= CONSOLE_ROWS; r++) {
+    for (int c = 1; c <= CONSOLE_COLS; c++) {
+      const Cell& want = console.cells[r - 1][c - 1];
+      VTermScreenCell got = vt.cell(r, c);
+      uint32_t ch = got.chars[0] == 0 ? ' ' : got.chars[0];
+      bool ok = ch == kCp437Unicode[want.ch] && sameColour(got.fg, want.fg, truecolor) &&
+                sameColour(got.bg, want.bg, truecolor) && (got.attrs.blink != 0) == (want.fg >= 16);
+      if (!ok && bad++ == 0 && first != nullptr) {
+        char buf[160];
+        snprintf(buf, sizeof buf, "row %d col %d: want byte %02X fg %d bg %d, got U+%04X blink %d", r, c, want.ch,
+                 want.fg, want.bg, ch, got.attrs.blink);
+        *first = buf;
+      }
+    }
+  }
+  return bad;
+}
+
+void paintSampleScreen() {
+  consoleReset();
+  consoleColor(14, 1);
+  consolePrint("PRIOR TO FIRST RUN, YOU MUST TELL THE PROGRAM WHERE YOUR DATA WILL");
+  consoleLineEnd();
+  consoleColor(15 + 16, 4);  // blinking bright white on red
+  consolePrint("BLINK");
+  consoleColor(7, 0);
+  consoleLocate(10, 1);
+  for (int b = 0; b < 256; b++) {
+    consoleColor(b % 16, (b / 16) % 16);
+    consolePutChar(static_cast<uint8_t>(b));
+  }
+  consoleColor(0, 7);
+  consoleLocate(25, 70);
+  consolePrint("LAST ROW");
+}
+
+TEST(TermPresent, TextScreenReadsBackInBothColourModes) {
+  for (bool truecolor : {true, false}) {
+    paintSampleScreen();
+    TermCaps caps{};
+    caps.truecolor = truecolor;
+    startPresenter(25, 80, caps);
+    Vt vt(25, 80);
+    vt.feed(frame());
+    std::string first;
+    EXPECT_EQ(mismatches(vt, gConsole, truecolor, &first), 0) << first << (truecolor ? " (24-bit)" : " (16 colours)");
+    EXPECT_FALSE(vt.cursorVisible) << "no prompt waits: no cursor";
+    // Some glyphs of code page 437, as the PC drew them (row 10 holds the bytes from 0).
+    const struct {
+      int byte;
+      uint32_t glyph;
+    } glyphs[] = {{0x01, 0x263A}, {0x03, 0x2665}, {0x1B, 0x2190}, {0x41, 'A'},    {0x7F, 0x2302},
+                  {0x82, 0x00E9}, {0xB0, 0x2591}, {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF},
+                  {0xE3, 0x03C0}, {0xFB, 0x221A}, {0xFE, 0x25A0}};
+    for (const auto& g : glyphs) EXPECT_EQ(vt.ch(10 + g.byte / 80, 1 + g.byte % 80), g.glyph) << g.byte;
+  }
+}
+
+TEST(TermPresent, HostileTextShowsAsGlyphsOnly) {
+  consoleReset();
+  consolePrint("KEEP THIS");
+  consoleLocate(5, 1);
+  // A date text from a price file that tries to clear the screen, set the title, switch
+  // character sets, ring the bell and use an 8-bit CSI.
+  const char hostile[] = "\x1b[2J\x1b]0;owned\x07\x1b(0\x0e\x9b" "1;1H\r\n\b\x7f" "12/31/87\x1b[31m";
+  consolePrint(hostile, static_cast<int>(sizeof hostile - 1));
+  std::string controls;
+  for (int b = 0; b < 32; b++) controls += static_cast<char>(b);
+  consoleLocate(7, 1);
+  consolePrint(controls.data(), static_cast<int>(controls.size()));
+
+  startPresenter(25, 80);
+  Vt vt(25, 80);
+  std::string bytes = frame();
+  vt.feed(bytes);
+  std::string first;
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_EQ(vt.text(1, 1, 9), "KEEP THIS");
+  EXPECT_EQ(vt.titles, 0);
+  EXPECT_EQ(vt.ch(5, 1), 0x2190u);  // ESC shows as its arrow
+  // No control byte goes out but the ESC of the presenter's own CSI sequences.
+  for (size_t i = 0; i < bytes.size(); i++) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b) {
+      ASSERT_LT(i + 1, bytes.size());
+      EXPECT_EQ(bytes[i + 1], '[') << "at " << i;
+    } else {
+      EXPECT_GE(b, 0x20) << "raw control byte at " << i;
+      EXPECT_NE(b, 0x7F);
+    }
+  }
+}
+
+TEST(TermPresent, OnlyTheChangedFieldIsSent) {
+  paintSampleScreen();
+  consoleColor(7, 0);
+  consoleLocate(5, 1);
+  consolePrint("TICKER SYMBOL? GM");
+  startPresenter(25, 80);
+  Vt vt(25, 80);
+  vt.feed(frame());
+  EXPECT_EQ(frame(), "") << "nothing changed, nothing sent";
+
+  consoleLocate(5, 16);
+  consolePrint("IBM");
+  std::string second = frame();
+  EXPECT_EQ(printed(second), "IBM");
+  EXPECT_LT(second.size(), 40u);
+  vt.feed(second);
+  std::string first;
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+
+  // A change of colour only is a change too.
+  consoleColor(12, 0);
+  consoleLocate(1, 1);
+  consolePrint("P");
+  std::string third = frame();
+  EXPECT_EQ(printed(third), "P");
+  vt.feed(third);
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+}
+
+TEST(TermPresent, CursorShowsOnlyWhileAPromptWaits) {
+  consoleReset();
+  consolePrint("ENTER THE DRIVE YOUR DATA WILL BE ON--");
+  startPresenter(25, 80);
+  Vt vt(25, 80);
+  gConsole.cursorShown = false;
+  vt.feed(frame());
+  EXPECT_FALSE(vt.cursorVisible);
+
+  gConsole.cursorShown = true;
+  vt.feed(frame());
+  EXPECT_TRUE(vt.cursorVisible);
+  int row, col;
+  vt.cursor(&row, &col);
+  EXPECT_EQ(row, gConsole.row);
+  EXPECT_EQ(col, gConsole.col);
+
+  consolePutChar('C');  // typing moves it
+  vt.feed(frame());
+  vt.cursor(&row, &col);
+  EXPECT_EQ(col, 40);
+  EXPECT_EQ(vt.text(1, 39, 1), "C");
+
+  gConsole.cursorShown = false;
+  vt.feed(frame());
+  EXPECT_FALSE(vt.cursorVisible);
+
+  // Past the last column the cursor waits on column 80.
+  consoleLocate(3, 80);
+  consolePutChar('X');
+  gConsole.col = 81;
+  gConsole.row = 3;
+  gConsole.cursorShown = true;
+  vt.feed(frame());
+  vt.cursor(&row, &col);
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(col, 80);
+  gConsole.cursorShown = false;
+}
+
+TEST(TermPresent, BorderColourFramesTheConsole) {
+  consoleReset();
+  consoleColor(7, 1);
+  consoleClear();
+  consoleBorder(4);
+  consolePrint("TEXT");
+  startPresenter(30, 100, TermCaps{});
+  Vt vt(30, 100);
+  vt.feed(frame());
+  std::string first;
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  for (int r : {1, 13, 25}) EXPECT_TRUE(sameColour(vt.cell(r, 81).bg, 4, false)) << "row " << r;
+  EXPECT_TRUE(sameColour(vt.cell(1, 100).bg, 4, false));
+  for (int c : {1, 50, 100}) EXPECT_TRUE(sameColour(vt.cell(26, c).bg, 4, false)) << "col " << c;
+  EXPECT_TRUE(sameColour(vt.cell(30, 100).bg, 4, false));
+  // A new border colour repaints the frame.
+  consoleBorder(2);
+  vt.feed(frame());
+  EXPECT_TRUE(sameColour(vt.cell(28, 7).bg, 2, false));
+  EXPECT_TRUE(sameColour(vt.cell(2, 90).bg, 2, false));
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+}
+
+TEST(TermPresent, SmallTerminalShowsANoticeUntilResized) {
+  paintSampleScreen();
+  startPresenter(24, 79);
+  Vt vt(24, 79);
+  vt.feed(frame());
+  EXPECT_EQ(vt.text(1, 1, static_cast<int>(strlen(kTooSmallNotice))), kTooSmallNotice);
+  EXPECT_EQ(vt.text(3, 1, 30), "It has 79 columns and 24 rows.");
+  EXPECT_EQ(frame(), "");
+
+  // Narrower still: the notice is cut to the width, never wrapped over itself.
+  presenterResize(&gP, 10, 20);
+  vt.resize(10, 20);
+  vt.feed(frame());
+  EXPECT_EQ(vt.text(1, 1, 20), std::string(kTooSmallNotice).substr(0, 20));
+
+  presenterResize(&gP, 25, 80);
+  vt.resize(25, 80);
+  vt.feed(frame());
+  std::string first;
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+}
+
+// ---- The canvas in character cells ------------------------------------------------------
+
+bool canvasBit(int x, int y) { return (gCanvas.bits[y][x >> 3] >> (7 - (x & 7))) & 1; }
+
+void drawSampleCanvas(uint32_t seed) {
+  canvasClear();
+  canvasLine(50, 4, 50, 197, 1);
+  for (int i = 0; i < 400; i++) {
+    seed = seed * 1103515245u + 12345u;
+    int x = static_cast<int>(seed >> 8) % CANVAS_W;
+    int y = static_cast<int>(seed >> 20) % CANVAS_H;
+    canvasSetPixel(x, y, 1);
+  }
+  canvasLine(0, 199, 639, 0, 1);
+  canvasPutChar(1, 1, 'G');
+  canvasPutChar(1, 2, 'M');
+  canvasSetPixel(639, 199, 1);
+  canvasSetPixel(0, 0, 1);
+  gConsole.canvasMode = true;
+}
+
+// The dots a braille screen shows: w = 2 * cols, h = 4 * rows.
+std::vector<uint8_t> brailleDots(const Vt& vt, int rows, int cols, int* bad) {
+  std::vector<uint8_t> dots(static_cast<size_t>(rows) * 4 * static_cast<size_t>(cols) * 2, 0);
+  *bad = 0;
+  for (int r = 1; r <= rows; r++) {
+    for (int c = 1; c <= cols; c++) {
+      uint32_t ch = vt.ch(r, c);
+      if (ch == ' ') continue;
+      if (ch < 0x2800 || ch > 0x28FF) {
+        (*bad)++;
+        continue;
+      }
+      uint8_t p = static_cast<uint8_t>(ch - 0x2800);
+      for (int dy = 0; dy < 4; dy++)
+        for (int dx = 0; dx < 2; dx++)
+          if (p & brailleBit(dx, dy))
+            dots[static_cast<size_t>(4 * (r - 1) + dy) * static_cast<size_t>(2 * cols) + static_cast<size_t>(2 * (c - 1) + dx)] = 1;
+    }
+  }
+  return dots;
+}
+
+// The OR view of the canvas at w x h dots, worked out pixel by pixel.
+std::vector<uint8_t> orView(int w, int h) {
+  std::vector<uint8_t> dots(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  for (int y = 0; y < CANVAS_H; y++)
+    for (int x = 0; x < CANVAS_W; x++)
+      if (canvasBit(x, y)) dots[static_cast<size_t>(y * h / CANVAS_H) * static_cast<size_t>(w) + static_cast<size_t>(x * w / CANVAS_W)] = 1;
+  return dots;
+}
+
+TEST(TermPresent, BrailleAt320x50IsOneDotAPixel) {
+  consoleReset();
+  drawSampleCanvas(1);
+  startPresenter(50, 320);
+  ASSERT_EQ(presenterCanvasMode(&gP), GFX_BRAILLE);
+  Vt vt(50, 320);
+  vt.feed(frame());
+  int bad;
+  std::vector<uint8_t> dots = brailleDots(vt, 50, 320, &bad);
+  EXPECT_EQ(bad, 0);
+  int wrong = 0;
+  for (int y = 0; y < CANVAS_H; y++)
+    for (int x = 0; x < CANVAS_W; x++)
+      if ((dots[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] != 0) != canvasBit(x, y)) wrong++;
+  EXPECT_EQ(wrong, 0);
+
+  // One pixel more: one cell goes out.
+  canvasSetPixel(301, 101, 1);
+  std::string second = frame();
+  EXPECT_EQ(printed(second).size(), 3u) << "one braille character";
+  vt.feed(second);
+  dots = brailleDots(vt, 50, 320, &bad);
+  EXPECT_EQ(dots[101 * 640 + 301], 1);
+  gConsole.canvasMode = false;
+}
+
+TEST(TermPresent, SmallerTerminalsGetTheOrView) {
+  const int sizes[][2] = {{25, 80}, {40, 200}, {49, 319}, {60, 400}};
+  for (const auto& s : sizes) {
+    consoleReset();
+    drawSampleCanvas(2);
+    int rows = s[0], cols = s[1];
+    startPresenter(rows, cols);
+    Vt vt(rows, cols);
+    vt.feed(frame());
+    int w = cols * 2 < CANVAS_W ? cols * 2 : CANVAS_W, h = rows * 4 < CANVAS_H ? rows * 4 : CANVAS_H;
+    int bad;
+    std::vector<uint8_t> dots = brailleDots(vt, rows, cols, &bad);
+    std::vector<uint8_t> want = orView(w, h);
+    EXPECT_EQ(bad, 0);
+    int wrong = 0;
+    for (int y = 0; y < rows * 4; y++)
+      for (int x = 0; x < cols * 2; x++) {
+        uint8_t expect = x < w && y < h ? want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] : 0;
+        if (dots[static_cast<size_t>(y) * static_cast<size_t>(2 * cols) + static_cast<size_t>(x)] != expect) wrong++;
+      }
+    EXPECT_EQ(wrong, 0) << rows << "x" << cols;
+  }
+  gConsole.canvasMode = false;
+}
+
+TEST(TermPresent, LinuxConsoleGetsHalfBlocks) {
+  consoleReset();
+  drawSampleCanvas(3);
+  TermCaps caps{};
+  caps.linuxConsole = true;
+  startPresenter(25, 80, caps);
+  ASSERT_EQ(presenterCanvasMode(&gP), GFX_HALFBLOCK);
+  Vt vt(25, 80);
+  vt.feed(frame());
+  std::vector<uint8_t> want = orView(80, 50);
+  int wrong = 0;
+  for (int r = 1; r <= 25; r++) {
+    for (int c = 1; c <= 80; c++) {
+      uint32_t ch = vt.ch(r, c);
+      int code = ch == ' ' ? 0 : ch == 0x2580 ? 1 : ch == 0x2584 ? 2 : ch == 0x2588 ? 3 : -1;
+      int expect = want[static_cast<size_t>(2 * (r - 1)) * 80 + static_cast<size_t>(c - 1)] |
+                   want[static_cast<size_t>(2 * (r - 1) + 1) * 80 + static_cast<size_t>(c - 1)] << 1;
+      if (code != expect) wrong++;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  gConsole.canvasMode = false;
+}
+
+TEST(TermPresent, BackToTextLeavesNoCanvasBehind) {
+  consoleReset();
+  consolePrint("REQUEST SCREEN");
+  drawSampleCanvas(4);
+  startPresenter(50, 320);
+  Vt vt(50, 320);
+  vt.feed(frame());
+  consoleTextMode();
+  consolePrint("TICKER SYMBOL?");
+  vt.feed(frame());
+  std::string first;
+  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  int left = 0;
+  for (int r = 1; r <= 50; r++)
+    for (int c = 1; c <= 320; c++)
+      if (vt.ch(r, c) >= 0x2800 && vt.ch(r, c) <= 0x28FF) left++;
+  EXPECT_EQ(left, 0);
+}
+
+TEST(TermPresent, CanvasCursorSitsOnTheScaledCell) {
+  consoleReset();
+  drawSampleCanvas(5);
+  gConsole.row = 13;
+  gConsole.col = 41;
+  gConsole.cursorShown = true;
+  startPresenter(50, 320);
+  Vt vt(50, 320);
+  vt.feed(frame());
+  int row, col;
+  vt.cursor(&row, &col);
+  EXPECT_TRUE(vt.cursorVisible);
+  EXPECT_EQ(col, 4 * 40 + 1);  // pixel column 320, braille column 160
+  EXPECT_EQ(row, 2 * 12 + 1);  // pixel row 96, braille row 24
+  gConsole.cursorShown = false;
+  gConsole.canvasMode = false;
+}
+
+// ---- Pixel modes: what goes out around the images -------------------------------------
+
+TEST(TermPresent, KittyReplacesItsImageWithoutFlicker) {
+  consoleReset();
+  drawSampleCanvas(6);
+  TermCaps caps{};
+  caps.kittyGraphics = true;
+  caps.sync = true;
+  caps.cellW = 10;
+  caps.cellH = 20;
+  startPresenter(40, 120, caps);
+  ASSERT_EQ(presenterCanvasMode(&gP), GFX_KITTY);
+  std::string one = frame();
+  EXPECT_EQ(one.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_EQ(one.substr(one.size() - 8), "\x1b[?2026l");
+  EXPECT_NE(one.find("\x1b[1;1H\x1b_Ga=T,f=24,o=z,q=2,C=1,s=800,v=500,c=80,r=25,i=1,"), std::string::npos);
+  EXPECT_EQ(frame(), "");
+  canvasSetPixel(10, 10, 1);
+  std::string two = frame();
+  size_t sent = two.find("i=2,");
+  size_t gone = two.find("\x1b_Ga=d,d=I,q=2,i=1\x1b\\");
+  ASSERT_NE(sent, std::string::npos);
+  ASSERT_NE(gone, std::string::npos);
+  EXPECT_LT(sent, gone) << "the new image is up before the old one goes";
+  EXPECT_EQ(two.find("\x1b[2J"), std::string::npos) << "no clearing between images";
+  // Leaving the canvas takes the image away.
+  consoleTextMode();
+  std::string three = frame();
+  EXPECT_NE(three.find("\x1b_Ga=d,d=I,q=2,i=2\x1b\\"), std::string::npos);
+}
+
+TEST(TermPresent, SixelGoesToTheTopLeftAndNeverScrolls) {
+  for (int rows : {25, 40}) {
+    consoleReset();
+    drawSampleCanvas(7);
+    TermCaps caps{};
+    caps.sixel = true;
+    caps.cellW = 9;
+    caps.cellH = 18;
+    startPresenter(rows, 80, caps);
+    ASSERT_EQ(presenterCanvasMode(&gP), GFX_SIXEL);
+    std::string f = frame();
+    size_t image = f.find("\x1bP");
+    ASSERT_NE(image, std::string::npos);
+    EXPECT_NE(f.find("\"1;1;720;450"), std::string::npos);
+    size_t home = f.find("\x1b[1;1H");
+    ASSERT_LT(home, image);
+    std::string between = f.substr(home + 6, image - home - 6);
+    EXPECT_TRUE(between == "" || between == "\x1b[?80h") << between;
+    // After the image the cursor is put somewhere on purpose, not left where the image ended.
+    size_t end = f.find("\x1b\\", image);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(f.find("\x1b[1;1H", end), std::string::npos);
+    EXPECT_EQ(f.find("\x1b[?80h") != std::string::npos, rows == 25) << rows;
+  }
+  gConsole.canvasMode = false;
+}
+
+TEST(TermPresent, GraphicsSettingForcesTheMode) {
+  TermCaps caps{};
+  caps.kittyGraphics = true;
+  caps.sixel = true;
+  startPresenter(25, 80, caps);
+  EXPECT_EQ(presenterCanvasMode(&gP), GFX_KITTY);
+  caps.kittyGraphics = false;
+  gP.caps = caps;
+  EXPECT_EQ(presenterCanvasMode(&gP), GFX_SIXEL);
+  const struct {
+    const char* value;
+    GraphicsMode mode;
+  } settings[] = {{"kitty", GFX_KITTY}, {"sixel", GFX_SIXEL}, {"braille", GFX_BRAILLE},
+                  {"halfblock", GFX_HALFBLOCK}, {"auto", GFX_AUTO}, {"Sixel", GFX_AUTO}, {"", GFX_AUTO}, {nullptr, GFX_AUTO}};
+  for (const auto& s : settings) {
+    EXPECT_EQ(graphicsSetting(s.value), s.mode) << (s.value ? s.value : "(unset)");
+    gP.forced = graphicsSetting(s.value);
+    EXPECT_EQ(presenterCanvasMode(&gP), s.mode == GFX_AUTO ? GFX_SIXEL : s.mode);
+  }
+}
+
+TEST(TermPresent, AnswersOfTheTerminal) {
+  const struct {
+    const char* reply;
+    bool kitty, sixel, sync, keyboard, da1;
+    int cellW, cellH;
+  } cases[] = {
+      {"\x1b[?62;4;22c", false, true, false, false, true, 0, 0},
+      {"\x1b[?65;1;9c", false, false, false, false, true, 0, 0},
+      {"\x1b[?4c", false, false, false, false, true, 0, 0},  // class 4, no attributes
+      {"\x1b_Gi=31;OK\x1b\\", true, false, false, false, false, 0, 0},
+      {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", false, false, false, false, false, 0, 0},
+      {"\x1b[?2026;2$y", false, false, true, false, false, 0, 0},
+      {"\x1b[?2026;1$y", false, false, true, false, false, 0, 0},
+      {"\x1b[?2026;0$y", false, false, false, false, false, 0, 0},
+      {"\x1b[?2026;4$y", false, false, false, false, false, 0, 0},
+      {"\x1b[?0u", false, false, false, true, false, 0, 0},
+      {"\x1b[6;20;10t", false, false, false, false, false, 10, 20},
+      {"\x1b[6;0;0t", false, false, false, false, false, 0, 0},
+      {"\x1b[4;500;800t", false, false, false, false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TermCaps caps{};
+    capsTakeReply(&caps, c.reply, static_cast<int>(strlen(c.reply)));
+    std::string what = c.reply + 1;
+    EXPECT_EQ(caps.kittyGraphics, c.kitty) << what;
+    EXPECT_EQ(caps.sixel, c.sixel) << what;
+    EXPECT_EQ(caps.sync, c.sync) << what;
+    EXPECT_EQ(caps.kittyKeyboard, c.keyboard) << what;
+    EXPECT_EQ(caps.da1Seen, c.da1) << what;
+    EXPECT_EQ(caps.cellW, c.cellW) << what;
+    EXPECT_EQ(caps.cellH, c.cellH) << what;
+  }
+}
+
+}  // namespace
