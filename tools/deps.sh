@@ -2,7 +2,7 @@
 # Installs what building and testing need, on Debian. As root it runs apt-get; otherwise it
 # says what to install.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux man-db)
+packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux man-db zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
