@@ -125,25 +125,34 @@ constexpr int kEnd = -1;        // no data remain
 constexpr int kCtrlZ = 26;
 
 // The next byte without taking it; kEnd at the physical end or at a Ctrl-Z.
+// A file source scans the file's buffered span in place and hands back what it took
+// (syncFile) when it needs the next span and when the reading operation ends.
 int peekByte(TextSource* src, int* byte) {
-  if (src->inMemory) {
-    *byte = src->pos < src->length ? src->bytes[src->pos] : kEnd;
-  } else {
-    int rc = filePeekByte(src->slot, byte);
+  if (!src->inMemory && src->pos >= src->length) {
+    fileConsume(src->slot, static_cast<int>(src->pos));
+    src->pos = 0;
+    src->length = 0;
+    int len = 0;
+    int rc = fileInputSpan(src->slot, &src->bytes, &len);
     if (rc != FAIL_NONE) return rc;
+    src->length = static_cast<size_t>(len);
   }
+  *byte = src->pos < src->length ? src->bytes[src->pos] : kEnd;
   if (*byte == kCtrlZ) *byte = kEnd;
   return FAIL_NONE;
 }
 
 // Takes the byte peekByte has just shown (never called at the end of the data).
 int takeByte(TextSource* src) {
-  if (src->inMemory) {
-    src->pos++;
-    return FAIL_NONE;
-  }
-  int byte;
-  return fileReadByte(src->slot, &byte);
+  src->pos++;
+  return FAIL_NONE;
+}
+
+int syncFile(TextSource* src, int rc) {
+  if (!src->inMemory) fileConsume(src->slot, static_cast<int>(src->pos));
+  src->pos = 0;
+  src->length = 0;
+  return rc;
 }
 
 int skipBlanks(TextSource* src) {
@@ -285,20 +294,20 @@ int sourceAtEnd(TextSource* src, bool* atEnd) {
 
 int readTextItem(int slot, std::string* item) {
   TextSource src = fileTextSource(slot);
-  return sourceReadTextItem(&src, item);
+  return syncFile(&src, sourceReadTextItem(&src, item));
 }
 
 int readNumberItem(int slot, float* value) {
   TextSource src = fileTextSource(slot);
-  return sourceReadNumberItem(&src, value);
+  return syncFile(&src, sourceReadNumberItem(&src, value));
 }
 
 int readTextLine(int slot, std::string* date, float* high, float* low, float* close) {
   TextSource src = fileTextSource(slot);
-  return sourceReadTextLine(&src, date, high, low, close);
+  return syncFile(&src, sourceReadTextLine(&src, date, high, low, close));
 }
 
 int atEndOfText(int slot, bool* atEnd) {
   TextSource src = fileTextSource(slot);
-  return sourceAtEnd(&src, atEnd);
+  return syncFile(&src, sourceAtEnd(&src, atEnd));
 }
