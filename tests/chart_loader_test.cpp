@@ -230,6 +230,7 @@ TEST_F(ChartLoader, OverviewExampleAsAWholeProgram) {
 TEST_F(ChartLoader, RealPricesFromTheDowJonesFile) {
   std::ifstream csv(DJIA);
   if (!csv) GTEST_SKIP() << DJIA << " is not here";
+  makeMonthLengths();  // as chart's start-up does, before any date is converted
   std::vector<Day> days;
   std::string line;
   std::getline(csv, line);
