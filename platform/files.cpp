@@ -40,6 +40,7 @@ struct FileSlot {
 
 FileSlot gSlots[FILE_SLOTS];
 char gFailureName[512];
+char gConfine[PATH_MAX];  // the real path of the folder files are confined to ("" : none)
 
 int failWith(int code, const char* name) {
   snprintf(gFailureName, sizeof gFailureName, "%s", name ? name : "");
@@ -140,6 +141,36 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
   }
 }
 
+int fileConfineTo(const char* hostFolder) {
+  gConfine[0] = 0;
+  if (!hostFolder || !hostFolder[0]) return 0;
+  if (!realpath(hostFolder, gConfine)) {
+    gConfine[0] = 0;
+    return FAIL_PATH_NOT_FOUND;
+  }
+  return 0;
+}
+
+// Whether a mapped host path lies inside the confining folder: its folder, resolved, is
+// the folder or below it, and the file itself is not a symbolic link.
+static bool insideConfine(const char* host) {
+  if (!gConfine[0]) return true;
+  char folder[PATH_MAX];
+  snprintf(folder, sizeof folder, "%s", host);
+  char* sep = strrchr(folder, '/');
+  if (!sep) return false;
+  const char* last = sep + 1;
+  if (strcmp(last, ".") == 0 || strcmp(last, "..") == 0) return false;
+  if (sep == folder) sep[1] = 0;
+  else *sep = 0;
+  char real[PATH_MAX];
+  if (!realpath(folder, real)) return false;
+  size_t n = strlen(gConfine);
+  if (strncmp(real, gConfine, n) != 0 || (real[n] != 0 && real[n] != '/')) return false;
+  struct stat st;
+  return lstat(host, &st) != 0 || !S_ISLNK(st.st_mode);
+}
+
 static int openSlot(int slot, const char* name, SlotMode mode) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
@@ -147,6 +178,7 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
   if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
+  if (!insideConfine(host)) return failWith(FAIL_PERMISSION_DENIED, name);
   int flags = mode == SLOT_INPUT ? O_RDONLY : mode == SLOT_OUTPUT ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
   int fd = open(host, flags | O_CLOEXEC, 0644);
   if (fd < 0) return failWith(codeOfErrno(errno), name);

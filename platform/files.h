@@ -47,5 +47,11 @@ int fileCloseAll();
 // the same host path). 0 or a failure code of the mapping.
 int fileSame(const char* a, const char* b, bool* same);
 
+// Tests that type names at random (the key monkey, the fuzz targets): every name that maps
+// outside this host folder (or into it through a symbolic link) fails to open with 70, so a
+// run can never create or empty a file elsewhere. nullptr or "" lifts it. 0, or 76 when the
+// folder does not exist.
+int fileConfineTo(const char* hostFolder);
+
 // The program name of the file of the last failure ("" when none).
 const char* fileFailureName();
