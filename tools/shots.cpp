@@ -1,8 +1,8 @@
-// shots: screenshots of chart for the README, made on the headless double.
+// shots: screenshots of chart and datafix for the README, made on the headless double.
 //
 //   shots <demo folder> <output folder>
 //
-// Runs chart on the demo data (tools/demogen.cpp) once for each picture, with the keys of a
+// Runs chart (or datafix) on the demo data (tools/demogen.cpp) once for each picture, with the keys of a
 // script, and when the script has run out (the double then presses Ctrl+Break) dumps what
 // the program showed:
 //   <name>.png   the picture, 640 x 400: each canvas row, or each pixel row of a text cell,
@@ -10,8 +10,7 @@
 //   <name>.pbm   the canvas as it stood (chart and line pictures);
 //   <name>.txt   the 80 x 25 console text (text pictures).
 // Text screens are drawn with the canvas font (8 x 8 a cell) in the 16 PC colours; the
-// blinking colours are drawn steady, the cursor as the PC's underline. PNG is written with
-// zlib.
+// blinking colours are drawn steady. PNG is written with zlib.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +20,7 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "datafix/datafix.h"
 #include "platform/canvas.h"
 #include "platform/console.h"
 #include "platform/font8x8.h"
@@ -112,10 +112,8 @@ void pictureOfConsole() {
       const Cell& cell = gConsole.cells[r][c];
       const uint8_t* glyph = fontGlyph(cell.ch);
       uint8_t fg = static_cast<uint8_t>(cell.fg & 15), bg = static_cast<uint8_t>(cell.bg & 15);
-      bool cursorHere = gConsole.cursorShown && gConsole.row == r + 1 && gConsole.col == c + 1;
       for (int gy = 0; gy < 8; gy++) {
         uint8_t bits = glyph[gy];
-        if (cursorHere && gy >= 6) bits = 0xFF;
         for (int gx = 0; gx < 8; gx++) {
           uint8_t v = (bits & (0x80 >> gx)) ? fg : bg;
           gPicture[2 * (8 * r + gy)][8 * c + gx] = v;
@@ -127,7 +125,8 @@ void pictureOfConsole() {
 
 struct Shot {
   const char* name;
-  const char* folder;   // ascii or random, under the demo folder
+  bool datafix;         // run datafix in the place of chart
+  const char* folder;   // the working folder, under the demo folder
   const char* keys;     // headlessType script
 };
 
@@ -135,16 +134,17 @@ struct Shot {
 // PgDn, arrows, digit keys for the step) and a trend line under the lows between two "L"
 // marks, from the centre (352, 156) to (630, 122).
 const Shot kShots[] = {
-    {"request", "random", "GM{Enter}{Enter}12/31/92{Enter}1{Enter}"},
-    {"chart", "ascii", "{Enter}{Enter}{Enter}"},
-    {"dj-crash", "random", "DJ{Enter}1/1/87{Enter}12/31/88{Enter}25{Enter}3{Enter}"},
-    {"linemode", "ascii",
+    {"request", false, "random", "GM{Enter}{Enter}12/31/92{Enter}1{Enter}"},
+    {"chart", false, "ascii", "{Enter}{Enter}{Enter}"},
+    {"dj-crash", false, "random", "DJ{Enter}1/1/87{Enter}12/31/88{Enter}25{Enter}3{Enter}"},
+    {"linemode", false, "ascii",
      "{Enter}{Enter}{Enter}L"
      "{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}{PgDn}"
      "4{Right}{Right}{Right}{Right}{Right}{Right}{Right}8{Down}L"
      "9{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}"
      "{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}"
      "8{Right}9{Up}{Up}{Up}7{Up}L"},
+    {"datafix", true, ".", "GM{Enter}A{Enter}random{Enter}"},
 };
 
 bool takeShot(const Shot& shot, const std::string& demo, const std::string& out) {
@@ -155,9 +155,9 @@ bool takeShot(const Shot& shot, const std::string& demo, const std::string& out)
   }
   headlessStart();
   headlessType(shot.keys);
-  int status = chartRun();
+  int status = shot.datafix ? datafixRun() : chartRun();
   if (status != 0 || !headlessScriptEnded() || headlessScriptLeft() != 0) {
-    fprintf(stderr, "shots: %s: chart ended with status %d before its keys ran out\n", shot.name, status);
+    fprintf(stderr, "shots: %s: the program ended with status %d before its keys ran out\n", shot.name, status);
     return false;
   }
   std::string base = out + "/" + shot.name;
