@@ -23,6 +23,23 @@ std::string numberText(float value) {
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(x));
     return std::string(buf, r.ptr);
   }
+  if (x < 8388608.0 && x * 256.0 == std::floor(x * 256.0)) {
+    // Prices are mostly whole eighths: a value with at most 8 binary places below 2^23 has
+    // at most 7 + 8 significant digits, so its exact decimal expansion is the text.
+    char buf[32];
+    uint64_t whole = static_cast<uint64_t>(x);
+    double fraction = x - static_cast<double>(whole);
+    char* p = buf;
+    if (whole > 0) p = std::to_chars(p, buf + 8, whole).ptr;
+    *p++ = '.';
+    while (fraction > 0.0) {  // exact: each step only shifts the binary places
+      fraction *= 10.0;
+      int digit = static_cast<int>(fraction);
+      *p++ = static_cast<char>('0' + digit);
+      fraction -= digit;
+    }
+    return std::string(buf, p);
+  }
 
   // The exact binary value rounded to 16 significant digits: d.ddddddddddddddde±x.
   char sci[40];

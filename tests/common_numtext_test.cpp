@@ -100,3 +100,24 @@ TEST(RoundEven, TiesGoToTheEvenNeighbour) {
 }
 
 }  // namespace
+
+// Values with few binary places (prices in eighths, halves of a cent...) take a shorter
+// road; its text must be the exact decimal expansion, as for every other value.
+TEST(NumberTextFewBinaryPlaces, MatchesTheExactDecimalExpansion) {
+  uint32_t seed = 12345;
+  for (int i = 0; i < 200000; i++) {
+    seed = seed * 1664525u + 1013904223u;
+    int places = static_cast<int>(seed % 9);            // 0 to 8 binary places
+    uint32_t whole = (seed >> 8) % (i % 2 ? 100000u : 8388608u);
+    uint32_t frac = (seed >> 4) & ((1u << places) - 1);
+    float v = static_cast<float>(whole + std::ldexp(static_cast<double>(frac), -places));
+    char ref[64];
+    snprintf(ref, sizeof ref, "%.10f", static_cast<double>(v));
+    std::string expect = ref;
+    while (expect.back() == '0') expect.pop_back();
+    if (expect.back() == '.') expect.pop_back();
+    if (expect.rfind("0.", 0) == 0) expect.erase(0, 1);
+    if (expect.empty()) expect = "0";
+    ASSERT_EQ(numberText(v), expect) << static_cast<double>(v);
+  }
+}
