@@ -274,6 +274,14 @@ TEST_F(ChartStartup, DialogFromTheRequestScreenTakesCapitals) {
   EXPECT_EQ(get("CORVALE"), quotedSettings("C:", "\\STOCKS\\", "R"));
 }
 
+TEST_F(ChartStartup, DialogOverwritesAHandWrittenFileOfAnyLetterCase) {
+  put("corvale", "C:,\\OLD\\,R\r\n");
+  EXPECT_EQ(run("{Enter}*{Enter}D{Enter}NEW{Enter}A{Enter}Y{Enter}"), 0);
+  EXPECT_EQ(get("corvale"), quotedSettings("D:", "\\NEW\\", "A"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  EXPECT_EQ(gSettings.folder, "\\NEW\\");
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading the settings file
 
