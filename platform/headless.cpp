@@ -139,6 +139,7 @@ void headlessStart() {
   faultReset();
   gKeyboard.capsLock = false;
   keyboardReset();
+  gKeyboard.keysTaken = 0;  // a fresh machine
   gConsole.canvasMode = false;
   consoleReset();
   canvasClear();
