@@ -1,4 +1,4 @@
-// Canvas encoders of the terminal backend: sixel, kitty (zlib-compressed 24-bit pixels),
+// Canvas encoders of the terminal backend: sixel, kitty (a one-bit PNG),
 // braille and half blocks.
 #include "platform/term_graphics.h"
 
@@ -22,58 +22,46 @@ void makeScaleMap(int w, int h, ScaleMap* m) {
 
 int clampSize(int v, int max) { return v < 1 ? 1 : (v > max ? max : v); }
 
-// The end of the run of equal pixels that starts at x (the first column that differs, or 640).
-int runEnd(const uint8_t* row, int x) {
-  int v = canvasBit(row, x);
-  uint8_t full = v ? 0xFF : 0x00;
-  int e = x + 1;
-  while (e < CANVAS_W) {
-    if ((e & 7) == 0 && row[e >> 3] == full) {
-      e += 8;
-      continue;
-    }
-    if (canvasBit(row, e) != v) break;
-    e++;
-  }
-  return e;
-}
-
 // ---- Sixel --------------------------------------------------------------------------
 
-struct SixelRun {
-  TermOut* out;
-  char ch;
-  int count;
-};
-
-void sixelFlush(SixelRun* r) {
-  if (r->count == 0) return;
-  if (r->count >= 4) {
-    outChar(r->out, '!');
-    outUint(r->out, static_cast<unsigned>(r->count));
-    outChar(r->out, r->ch);
+inline char* sixelRun(char* p, char ch, int count) {
+  if (count >= 4) {
+    *p++ = '!';
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + count % 10);
+      count /= 10;
+    } while (count != 0);
+    while (n > 0) *p++ = digits[--n];
+    *p++ = ch;
   } else {
-    for (int i = 0; i < r->count; i++) outChar(r->out, r->ch);
+    while (count-- > 0) *p++ = ch;
   }
-  r->count = 0;
-}
-
-void sixelPut(SixelRun* r, char ch, int count) {
-  if (count <= 0) return;
-  if (r->count > 0 && r->ch != ch) sixelFlush(r);
-  r->ch = ch;
-  r->count += count;
+  return p;
 }
 
 // One colour's line of a band: the sixels of every target column, run-length coded; a
-// trailing run of empty sixels is left out.
-void sixelLine(const uint8_t* values, const ScaleMap& m, uint8_t invertMask, TermOut* out) {
-  SixelRun run{out, 0, 0};
+// trailing run of empty sixels is left out. Writes at most w bytes (a run of n >= 4 takes
+// fewer than n), returns the end.
+char* sixelLine(const uint8_t* values, const ScaleMap& m, uint8_t invertMask, char* p) {
+  char cur = 0;
+  int count = 0;
   for (int x = 0; x < CANVAS_W; x++) {
+    int n = m.colStart[x + 1] - m.colStart[x];
+    if (n == 0) continue;
     uint8_t v = invertMask ? static_cast<uint8_t>(~values[x] & invertMask) : values[x];
-    sixelPut(&run, static_cast<char>(63 + v), m.colStart[x + 1] - m.colStart[x]);
+    char ch = static_cast<char>(63 + v);
+    if (ch == cur) {
+      count += n;
+    } else {
+      p = sixelRun(p, cur, count);
+      cur = ch;
+      count = n;
+    }
   }
-  if (run.ch != '?') sixelFlush(&run);
+  if (cur != '?') p = sixelRun(p, cur, count);
+  return p;
 }
 
 // ---- Deflate (fixed Huffman codes) and zlib -------------------------------------------
@@ -233,80 +221,167 @@ void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out) {
       }
     }
     uint8_t mask = static_cast<uint8_t>((1u << rows) - 1);
+    char* p = outReserve(out, 2 * static_cast<size_t>(w) + 8);
+    if (p == nullptr) return;
     if (any) {
-      outStr(out, "#1");
-      sixelLine(values, gScale, 0, out);
-      outChar(out, '$');
+      *p++ = '#';
+      *p++ = '1';
+      p = sixelLine(values, gScale, 0, p);
+      *p++ = '$';
     }
-    outStr(out, "#0");
-    sixelLine(values, gScale, mask, out);
-    if (top + 6 < h) outChar(out, '-');
+    *p++ = '#';
+    *p++ = '0';
+    p = sixelLine(values, gScale, mask, p);
+    if (top + 6 < h) *p++ = '-';
+    outCommit(out, p);
   }
   outStr(out, "\x1b\\");
 }
 
-size_t kittyCompress(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t scratchCap) {
+namespace {
+
+uint32_t gCrcTable[256];
+
+void crcInit() {
+  if (gCrcTable[1] != 0) return;
+  for (uint32_t n = 0; n < 256; n++) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    gCrcTable[n] = c;
+  }
+}
+
+uint32_t crc32Of(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; i++) c = gCrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void put32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+inline void setBits(uint8_t* row, int a, int b) {
+  if (a >= b) return;
+  int first = a >> 3, last = (b - 1) >> 3;
+  uint8_t headMask = static_cast<uint8_t>(0xFFu >> (a & 7));
+  uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((b - 1) & 7)));
+  if (first == last) {
+    row[first] |= headMask & tailMask;
+    return;
+  }
+  row[first] |= headMask;
+  if (last > first + 1) memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+  row[last] |= tailMask;
+}
+
+// One PNG row: the filter byte (none) and the scaled pixels, 8 a byte, leftmost in bit 7.
+// Each set canvas pixel sets the run of target pixels it becomes.
+void scaleRow(const uint8_t* src, int w, const ScaleMap& m, uint8_t* row) {
+  row[0] = 0;
+  if (w == CANVAS_W) {
+    memcpy(row + 1, src, CANVAS_STRIDE);
+    return;
+  }
+  uint8_t* bitsOut = row + 1;
+  memset(bitsOut, 0, static_cast<size_t>((w + 7) / 8));
+  for (int i = 0; i < CANVAS_STRIDE; i++) {
+    uint8_t v = src[i];
+    if (v == 0) continue;
+    if (v == 0xFF) {
+      setBits(bitsOut, m.colStart[8 * i], m.colStart[8 * i + 8]);
+      continue;
+    }
+    for (int k = 0; k < 8; k++)
+      if (v & (0x80 >> k)) setBits(bitsOut, m.colStart[8 * i + k], m.colStart[8 * i + k + 1]);
+  }
+}
+
+uint8_t gPngRow[SCALED_MAX_W / 8 + 2];
+
+}  // namespace
+
+size_t kittyPng(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t scratchCap) {
   w = clampSize(w, SCALED_MAX_W);
   h = clampSize(h, SCALED_MAX_H);
   deflateTablesInit();
+  crcInit();
   makeScaleMap(w, h, &gScale);
-  BitWriter bw{scratch, 0, scratchCap, 0, 0, false};
-  putBits(&bw, 0x78, 8);  // zlib header: deflate, 32K window, no dictionary
+  if (scratchCap < 64) return 0;
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  uint8_t* p = scratch;
+  memcpy(p, signature, 8);
+  put32(p + 8, 13);
+  memcpy(p + 12, "IHDR", 4);
+  put32(p + 16, static_cast<uint32_t>(w));
+  put32(p + 20, static_cast<uint32_t>(h));
+  p[24] = 1;  // bit depth
+  p[25] = 0;  // greyscale
+  p[26] = 0;  // deflate
+  p[27] = 0;  // adaptive filtering (each row says "none")
+  p[28] = 0;  // not interlaced
+  put32(p + 29, crc32Of(p + 12, 17));
+  const size_t idat = 33;  // the IDAT chunk: length, type, zlib stream, CRC
+  memcpy(p + idat + 4, "IDAT", 4);
+  BitWriter bw{p, idat + 8, scratchCap - 12 - 4, 0, 0, false};  // room kept for the CRC and IEND
+  putBits(&bw, 0x78, 8);  // zlib: deflate, 32K window, no dictionary
   putBits(&bw, 0x01, 8);
   putBits(&bw, 1, 1);     // the last block
   putBits(&bw, 1, 2);     // fixed Huffman codes
-  const long rowBytes = 3L * w;
+  const int rowLen = (w + 7) / 8 + 1;
   const Distance one = distanceOf(1);
-  const Distance up = distanceOf(static_cast<int>(rowBytes));
-  uint64_t a = 1, b = 0;         // Adler-32 of the pixels
-  uint64_t rowSum = 0, rowWeighted = 0;  // the last encoded row's byte sum and weighted sum
+  const Distance up = distanceOf(rowLen);
+  uint64_t a = 1, b = 0;  // Adler-32 of the rows
   int prevSrc = -1;
   for (int ty = 0; ty < h; ty++) {
     int sy = gScale.rowOf[ty];
-    const uint8_t* row = bits[sy];
-    bool repeat = prevSrc >= 0 && (sy == prevSrc || memcmp(row, bits[prevSrc], CANVAS_STRIDE) == 0);
+    bool repeat = prevSrc >= 0 && (sy == prevSrc || memcmp(bits[sy], bits[prevSrc], CANVAS_STRIDE) == 0);
     if (repeat) {
-      putCopy(&bw, rowBytes, up);
+      putCopy(&bw, rowLen, up);
     } else {
-      rowSum = 0;
-      rowWeighted = 0;
-      int x = 0;
-      while (x < CANVAS_W) {
-        int e = runEnd(row, x);
-        long len = 3L * (gScale.colStart[e] - gScale.colStart[x]);
-        if (len > 0) {
-          int v = canvasBit(row, x) ? 255 : 0;
-          putLiteral(&bw, v);
-          if (len - 1 >= 3) putCopy(&bw, len - 1, one);
-          else for (long i = 1; i < len; i++) putLiteral(&bw, v);
-          // Bytes at 0-based offsets o..o+len-1 of a row of N: sum v*len, weighted sum
-          // v * sum over them of (N - offset).
-          long o = 3L * gScale.colStart[x];
-          uint64_t weights = static_cast<uint64_t>(len) * static_cast<uint64_t>(rowBytes - o) -
-                             static_cast<uint64_t>(len) * static_cast<uint64_t>(len - 1) / 2;
-          rowSum = (rowSum + static_cast<uint64_t>(v) * static_cast<uint64_t>(len)) % ADLER_MOD;
-          rowWeighted = (rowWeighted + static_cast<uint64_t>(v) * (weights % ADLER_MOD)) % ADLER_MOD;
-        }
-        x = e;
+      scaleRow(bits[sy], w, gScale, gPngRow);
+      int i = 0;
+      while (i < rowLen) {
+        int e = i + 1;
+        while (e < rowLen && gPngRow[e] == gPngRow[i]) e++;
+        putLiteral(&bw, gPngRow[i]);
+        if (e - i - 1 >= 3) putCopy(&bw, e - i - 1, one);
+        else for (int k = i + 1; k < e; k++) putLiteral(&bw, gPngRow[k]);
+        i = e;
       }
       prevSrc = sy;
     }
-    b = (b + (static_cast<uint64_t>(rowBytes) % ADLER_MOD) * a + rowWeighted) % ADLER_MOD;
-    a = (a + rowSum) % ADLER_MOD;
+    for (int i = 0; i < rowLen; i++) {
+      a += gPngRow[i];
+      b += a;
+    }
+    a %= ADLER_MOD;
+    b %= ADLER_MOD;
     if (bw.overflow) return 0;
   }
   putLiteral(&bw, 256);
   flushBits(&bw);
   uint32_t adler = static_cast<uint32_t>((b << 16) | a);
   for (int s = 24; s >= 0; s -= 8) putBits(&bw, (adler >> s) & 0xFF, 8);
-  return bw.overflow ? 0 : bw.len;
+  if (bw.overflow) return 0;
+  size_t dataLen = bw.len - (idat + 8);
+  put32(p + idat, static_cast<uint32_t>(dataLen));
+  size_t at = bw.len;
+  put32(p + at, crc32Of(p + idat + 4, dataLen + 4));
+  at += 4;
+  static const uint8_t iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  memcpy(p + at, iend, 12);
+  return at + 12;
 }
 
 bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsigned imageId, uint8_t* scratch,
                  size_t scratchCap, TermOut* out) {
   w = clampSize(w, SCALED_MAX_W);
   h = clampSize(h, SCALED_MAX_H);
-  size_t n = kittyCompress(bits, w, h, scratch, scratchCap);
+  size_t n = kittyPng(bits, w, h, scratch, scratchCap);
   if (n == 0) return false;
   const size_t chunk = 3072;  // 4096 base64 characters, the protocol's largest chunk
   for (size_t at = 0; at < n; at += chunk) {
@@ -314,11 +389,7 @@ bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsig
     bool more = at + part < n;
     outStr(out, "\x1b_G");
     if (at == 0) {
-      outStr(out, "a=T,f=24,o=z,q=2,C=1,s=");
-      outUint(out, static_cast<unsigned>(w));
-      outStr(out, ",v=");
-      outUint(out, static_cast<unsigned>(h));
-      outStr(out, ",c=");
+      outStr(out, "a=T,f=100,q=2,C=1,c=");
       outUint(out, static_cast<unsigned>(cols));
       outStr(out, ",r=");
       outUint(out, static_cast<unsigned>(rows));

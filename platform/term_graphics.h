@@ -19,16 +19,16 @@ constexpr int SCALED_MAX_H = 4096;
 // the image replaces whatever was under it. Written as one DCS string.
 void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out);
 
-// Kitty graphics protocol: the canvas scaled to w x h, sent as 24-bit pixels compressed
-// with zlib (o=z), transmitted and placed at the cursor over cols x rows cells under the
-// given image id, without moving the cursor and with the terminal's answers suppressed.
-// `scratch` holds the compressed stream (needs about w*h/2 + 64*h bytes at worst).
+// Kitty graphics protocol: the canvas scaled to w x h, sent as a PNG of one bit a pixel
+// (greyscale, 1 white) and placed at the cursor over cols x rows cells under the given image
+// id, without moving the cursor and with the terminal's answers suppressed. `scratch`
+// holds the PNG (about (w/8 + 1) * 200 + 64 bytes at worst, plus a little per row).
 // Returns false when scratch or out was too small.
 bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsigned imageId, uint8_t* scratch,
                  size_t scratchCap, TermOut* out);
-// The zlib stream alone (what kittyEncode sends, before base64). Returns its length, or
-// 0 when it did not fit.
-size_t kittyCompress(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t scratchCap);
+// The PNG alone (what kittyEncode sends, before base64). Returns its length, or 0 when it
+// did not fit.
+size_t kittyPng(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t scratchCap);
 
 // A reduced view of the canvas in dots, for the character-cell modes: dot (dx, dy) is the
 // OR of the canvas pixels it covers (canvas column x belongs to dot column x * w / 640),

@@ -21,6 +21,16 @@ void outBytes(TermOut* out, const char* bytes, size_t n) {
   out->len += n;
 }
 
+char* outReserve(TermOut* out, size_t n) {
+  if (out->overflow || n > out->cap - out->len) {
+    out->overflow = true;
+    return nullptr;
+  }
+  return out->data + out->len;
+}
+
+void outCommit(TermOut* out, char* end) { out->len = static_cast<size_t>(end - out->data); }
+
 void outStr(TermOut* out, const char* text) { outBytes(out, text, strlen(text)); }
 
 void outChar(TermOut* out, char c) {

@@ -20,6 +20,10 @@ void outStr(TermOut* out, const char* text);
 void outChar(TermOut* out, char c);
 void outUint(TermOut* out, unsigned value);   // decimal digits
 void outMoveTo(TermOut* out, int row, int col);  // CUP, 1-based terminal position
+// Room for n bytes written directly (nullptr, and overflow, when there is none); then
+// outCommit with the end of what was written.
+char* outReserve(TermOut* out, size_t n);
+void outCommit(TermOut* out, char* end);
 
 // The Unicode code point of each code page 437 byte, control bytes included (0x00 shows
 // as a blank, 0x01 as a white smiling face, ..., 0x7F as a house, 0xFF as a no-break space).

@@ -1,5 +1,6 @@
 // The canvas encoders, checked by decoding what they send back into pixels: sixel by a
-// sixel decoder written here, kitty by base64 and zlib's own inflate.
+// sixel decoder written here, kitty's PNG by a chunk reader here and zlib's own inflate
+// and CRC.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -145,7 +146,8 @@ SixelPicture decodeSixel(const std::string& s) {
 
 struct KittyImage {
   std::string control;           // keys of the first chunk
-  std::vector<uint8_t> pixels;   // inflated
+  int w = 0, h = 0;              // from the PNG header
+  std::vector<uint8_t> rows;     // the inflated PNG rows, filter byte first
   std::string error;
   int chunks = 0;
 };
@@ -175,7 +177,13 @@ std::vector<uint8_t> base64Decode(const std::string& in) {
   return out;
 }
 
-KittyImage decodeKitty(const std::string& s, size_t expectBytes) {
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The chunks of the graphics command, their base64, then the PNG: its chunks and their
+// CRCs, its header, and the image data through zlib's inflate.
+KittyImage decodeKitty(const std::string& s) {
   KittyImage img;
   std::string payload;
   size_t at = 0;
@@ -196,12 +204,37 @@ KittyImage decodeKitty(const std::string& s, size_t expectBytes) {
     img.chunks++;
     at = end + 2;
   }
-  std::vector<uint8_t> z = base64Decode(payload);
-  img.pixels.assign(expectBytes + 16, 0xAB);
-  uLongf len = static_cast<uLongf>(img.pixels.size());
-  int rc = uncompress(img.pixels.data(), &len, z.data(), static_cast<uLong>(z.size()));
+  std::vector<uint8_t> png = base64Decode(payload);
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (png.size() < 8 || memcmp(png.data(), signature, 8) != 0) { img.error = "no PNG signature"; return img; }
+  std::vector<uint8_t> z;
+  bool ended = false;
+  for (size_t p = 8; p + 12 <= png.size() && !ended;) {
+    uint32_t len = be32(&png[p]);
+    if (p + 12 + len > png.size()) { img.error = "chunk past the end"; return img; }
+    std::string type(reinterpret_cast<const char*>(&png[p + 4]), 4);
+    uint32_t crc = static_cast<uint32_t>(crc32(0, &png[p + 4], len + 4));
+    if (crc != be32(&png[p + 8 + len])) { img.error = "bad CRC in " + type; return img; }
+    const uint8_t* d = &png[p + 8];
+    if (type == "IHDR") {
+      img.w = static_cast<int>(be32(d));
+      img.h = static_cast<int>(be32(d + 4));
+      if (d[8] != 1 || d[9] != 0 || d[10] != 0 || d[11] != 0 || d[12] != 0) img.error = "not 1-bit greyscale";
+    } else if (type == "IDAT") {
+      z.insert(z.end(), d, d + len);
+    } else if (type == "IEND") {
+      ended = true;
+    }
+    p += 12 + len;
+  }
+  if (!ended) { img.error = "no IEND"; return img; }
+  size_t rowLen = static_cast<size_t>((img.w + 7) / 8 + 1);
+  img.rows.assign(rowLen * static_cast<size_t>(img.h) + 16, 0xAB);
+  uLongf len = static_cast<uLongf>(img.rows.size());
+  int rc = uncompress(img.rows.data(), &len, z.data(), static_cast<uLong>(z.size()));
   if (rc != Z_OK) img.error = "zlib says " + std::to_string(rc);
-  img.pixels.resize(len);
+  img.rows.resize(len);
+  if (img.rows.size() != rowLen * static_cast<size_t>(img.h)) img.error = "wrong amount of image data";
   return img;
 }
 
@@ -250,7 +283,7 @@ TEST(TermGraphics, SixelWholeFactorsRepeatEveryPixel) {
       }
 }
 
-TEST(TermGraphics, KittyInflatesToTheScaledCanvas) {
+TEST(TermGraphics, KittyPngDecodesToTheScaledCanvas) {
   static Bits bits;
   static std::vector<uint8_t> scratch(8 << 20);
   static std::vector<char> storage(16 << 20);
@@ -260,21 +293,22 @@ TEST(TermGraphics, KittyInflatesToTheScaledCanvas) {
       TermOut out;
       outInit(&out, storage.data(), storage.size());
       ASSERT_TRUE(kittyEncode(bits.b, sz.w, sz.h, 80, 25, 7, scratch.data(), scratch.size(), &out));
-      size_t bytes = static_cast<size_t>(sz.w) * static_cast<size_t>(sz.h) * 3;
-      KittyImage img = decodeKitty(std::string(out.data, out.len), bytes);
+      KittyImage img = decodeKitty(std::string(out.data, out.len));
       ASSERT_EQ(img.error, "") << p << " " << sz.w << "x" << sz.h;
-      ASSERT_EQ(img.pixels.size(), bytes);
-      std::string want = "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(sz.w) + ",v=" + std::to_string(sz.h) +
-                         ",c=80,r=25,i=7,p=1,";
-      EXPECT_EQ(img.control.substr(0, want.size()), want);
-      int wrong = 0;
+      ASSERT_EQ(img.w, sz.w);
+      ASSERT_EQ(img.h, sz.h);
+      EXPECT_EQ(img.control, "a=T,f=100,q=2,C=1,c=80,r=25,i=7,p=1,m=" + std::string(img.chunks > 1 ? "1" : "0"));
+      size_t rowLen = static_cast<size_t>((sz.w + 7) / 8 + 1);
+      int wrong = 0, filters = 0;
       for (int ty = 0; ty < sz.h; ty++) {
+        const uint8_t* row = &img.rows[static_cast<size_t>(ty) * rowLen];
+        if (row[0] != 0) filters++;
         for (int tx = 0; tx < sz.w; tx++) {
-          const uint8_t* rgb = &img.pixels[(static_cast<size_t>(ty) * static_cast<size_t>(sz.w) + static_cast<size_t>(tx)) * 3];
-          uint8_t want8 = expected(bits.b, tx, ty, sz.w, sz.h) ? 255 : 0;
-          if (rgb[0] != want8 || rgb[1] != want8 || rgb[2] != want8) wrong++;
+          bool on = (row[1 + tx / 8] >> (7 - tx % 8)) & 1;
+          if (on != expected(bits.b, tx, ty, sz.w, sz.h)) wrong++;
         }
       }
+      EXPECT_EQ(filters, 0) << "rows are sent unfiltered";
       EXPECT_EQ(wrong, 0) << p << " " << sz.w << "x" << sz.h;
     }
   }
@@ -288,7 +322,10 @@ TEST(TermGraphics, KittyNeedsRoomAndSaysSo) {
   TermOut out;
   outInit(&out, storage.data(), storage.size());
   EXPECT_FALSE(kittyEncode(bits.b, 640, 200, 80, 25, 1, scratch.data(), scratch.size(), &out));
-  EXPECT_EQ(kittyCompress(bits.b, 640, 200, scratch.data(), scratch.size()), 0u);
+  EXPECT_EQ(kittyPng(bits.b, 640, 200, scratch.data(), scratch.size()), 0u);
+  // Enough room for a blank canvas, which packs into very little.
+  fill(P_EMPTY, &bits);
+  EXPECT_GT(kittyPng(bits.b, 640, 200, scratch.data(), scratch.size()), 0u);
 }
 
 TEST(TermGraphics, ReducedViewKeepsEverySetPixel) {

@@ -40,7 +40,9 @@ std::string decodePieces(const std::string& bytes, const std::vector<size_t>& cu
   size_t at = 0;
   auto add = [&](int n) {
     std::string part = describe(ev.data(), n);
-    if (!part.empty()) all += (all.empty() ? "" : " ") + part;
+    if (part.empty()) return;
+    if (!all.empty()) all += ' ';
+    all += part;
   };
   std::vector<size_t> ends = cuts;
   ends.push_back(bytes.size());
@@ -218,7 +220,10 @@ TEST(TermKeys, SequencesBackToBack) {
         what == "osc ignored without strings" || what == "cut off csi then key")
       continue;
     all += c.bytes;
-    if (*c.expect) expect += (expect.empty() ? "" : " ") + std::string(c.expect);
+    if (*c.expect) {
+      if (!expect.empty()) expect += ' ';
+      expect += c.expect;
+    }
   }
   EXPECT_EQ(decode(all), expect);
 }

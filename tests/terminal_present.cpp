@@ -511,7 +511,7 @@ TEST(TermPresent, KittyReplacesItsImageWithoutFlicker) {
   std::string one = frame();
   EXPECT_EQ(one.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_EQ(one.substr(one.size() - 8), "\x1b[?2026l");
-  EXPECT_NE(one.find("\x1b[1;1H\x1b_Ga=T,f=24,o=z,q=2,C=1,s=800,v=500,c=80,r=25,i=1,"), std::string::npos);
+  EXPECT_NE(one.find("\x1b[1;1H\x1b_Ga=T,f=100,q=2,C=1,c=80,r=25,i=1,"), std::string::npos);
   EXPECT_EQ(frame(), "");
   canvasSetPixel(10, 10, 1);
   std::string two = frame();
