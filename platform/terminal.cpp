@@ -337,12 +337,14 @@ void atExitStop() { terminalStop(); }
 
 // The capability queries, in one batch with the device attributes last: every terminal
 // answers that one, so when its answer is in, all the others that will come are in too.
-void probe() {
+// tmux and screen take an APC string for a window title, and pass no kitty images on:
+// inside them the kitty query is not sent.
+void probe(bool multiplexer) {
   if (!gPresenter.caps.linuxConsole) {
-    writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics
-             "\x1b[?u"                                     // kitty keyboard protocol
-             "\x1b[?2026$p"                                // synchronized output
-             "\x1b[16t");                                  // cell size in pixels
+    if (!multiplexer) writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");  // kitty graphics
+    writeStr("\x1b[?u"            // kitty keyboard protocol
+             "\x1b[?2026$p"       // synchronized output
+             "\x1b[16t");         // cell size in pixels
   }
   writeStr("\x1b[c");
   int64_t deadline = gTerm.startMs + PROBE_MS;
@@ -406,7 +408,9 @@ int terminalStart(const char* program) {
   consoleReset();
   keyboardReset();
   platformUse(&kTerminalOps);
-  probe();
+  bool multiplexer = getenv("TMUX") != nullptr || getenv("STY") != nullptr ||
+                     (term != nullptr && (strncmp(term, "screen", 6) == 0 || strncmp(term, "tmux", 4) == 0));
+  probe(multiplexer);
   buildRestore();
   present();
   return 0;
