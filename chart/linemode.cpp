@@ -51,15 +51,7 @@ constexpr int LOC_LEAVE_HIDE = 860;
 // 40 / 18 as a 4-byte real: a diagonal step of 9 moves 20 columns and 9 rows.
 constexpr float DIAGONAL_FACTOR = 40.0f / 18.0f;
 
-struct LineMode {
-  float cursorX, cursorY;  // top-left pixel of the crosshair
-  float shownX, shownY;    // where the crosshair is shown now
-  float cursorStep;
-  float lineState;         // 1: the next "L" marks a start; 2: it ends the line
-  float chainState;        // 1: the next space sets the anchor; 2: it draws from it
-};
-
-LineMode gMode;
+LineModeState gMode;
 Image gCrosshair;  // 9 x 9, made on entry
 Image gSnapshot;   // the whole canvas, taken at a space press that sets the anchor
 
@@ -87,7 +79,7 @@ inline float centreY() { return gMode.cursorY + 4.0f; }
 inline float plus(float a, double b) { return static_cast<float>(static_cast<double>(a) + b); }
 
 Flow moveStep() {
-  LineMode& m = gMode;
+  LineModeState& m = gMode;
   if (m.cursorX >= 631.0f) m.cursorX = 631.0f;
   if (m.cursorY >= 191.0f) m.cursorY = 191.0f;
   if (m.cursorX <= 0.0f) m.cursorX = 0.0f;
@@ -100,7 +92,7 @@ Flow moveStep() {
 }
 
 Flow lAction() {
-  LineMode& m = gMode;
+  LineModeState& m = gMode;
   if (m.lineState == 1.0f) {
     gView.anchorX = centreX();
     gView.anchorY = centreY();
@@ -116,7 +108,7 @@ Flow lAction() {
 }
 
 Flow spaceAction() {
-  LineMode& m = gMode;
+  LineModeState& m = gMode;
   if (m.chainState == 1.0f) {
     m.chainState = 2.0f;
     gView.anchorX = centreX();
@@ -150,6 +142,8 @@ void releaseImages() {
 
 }  // namespace
 
+LineModeState lineModeState() { return gMode; }
+
 Flow lineDrawMode() {
   disarmTrap(TRAP_UP);
   disarmTrap(TRAP_DOWN);
@@ -157,8 +151,8 @@ Flow lineDrawMode() {
   disarmTrap(TRAP_RIGHT);
   disarmHandler();
 
-  LineMode& m = gMode;
-  m = LineMode{0.0f, 0.0f, 0.0f, 0.0f, 9.0f, 1.0f, 1.0f};
+  LineModeState& m = gMode;
+  m = LineModeState{0.0f, 0.0f, 0.0f, 0.0f, 9.0f, 1.0f, 1.0f};
   makeCrosshair();
   PF_TRY(placeCrosshair(0.0f, 0.0f, LOC_ENTRY_SHOW));
 

@@ -121,16 +121,20 @@ TEST_F(ChartTest, PriceScaleLabelsAndDots) {
     const char* name;
     float low, high, box;
     std::vector<Label> labels;
+    float verticalOffset = 0;
   } cases[] = {
       {"box 1", 10.5f, 30, 1, {{11, 24, 194}, {16, 22, 174}, {21, 19, 154}, {26, 17, 134}}},
       // The label prices step by 0.5 and are rounded up: every whole number.
       {"box 0.1", 10.5f, 14, 0.1f, {{11, 22, 176}, {12, 17, 136}, {13, 12, 96}, {14, 7, 56}}},
       // Whole prices are not moved.
       {"whole low", 10, 20, 1, {{10, 25, 196}, {15, 22, 176}, {20, 20, 156}}},
+      // basePrice 11.75: the label at 11 has y = 0, row 25 and its dot on the bottom row.
+      {"bottom row", 10.5f, 12, 1, {{11, 25, 199}}, 1.25f},
   };
   for (const Case& c : cases) {
     SetUp();
     gRequest.boxSize = c.box;
+    gView.verticalOffset = c.verticalOffset;
     setColumns({falling(1000, 1000), rising(1000, 1000)}, c.low, c.high);  // no box on the canvas
     ASSERT_EQ(run(""), FLOW_QUIT) << c.name;
     CanvasCopy expected{};
@@ -219,6 +223,29 @@ TEST_F(ChartTest, BoxesFollowTheFloatCountingLoop) {
   setColumns({rising(10, 11)}, 10, 10);
   ASSERT_EQ(run(""), FLOW_QUIT);
   EXPECT_EQ(boxesAt(52), boxes);
+}
+
+// A step boundary follows every glyph, dot, line and text of a drawing, and nothing else.
+TEST_F(ChartTest, StepBoundariesFollowEveryDrawingStep) {
+  // Columns 1 to 5 hold 2 to 6 boxes: 20 glyphs. Labels 10, 15 and 20, each with the dots
+  // at 51 and 72 (the run ends at 7 x 5 + 52 = 87). The axis, and five header texts.
+  countedColumns(5, 10, 20);
+  ASSERT_EQ(prepareChart(), FLOW_GO);
+  ASSERT_EQ(redrawChart(), FLOW_GO);
+  EXPECT_EQ(headlessBoundaries(), 1 + 20 + 5 + 3 * 2 + 3);
+  // Both markers add one each; boxes and dots off the canvas add none: a column of 4991
+  // boxes shows 49, the run of dots to 7 x 100 + 52 shows 29 (51 to 639).
+  SetUp();
+  countedColumns(100, 10, 20);
+  gView.columnOffset = -6;
+  std::vector<Column> cols(gColumns.columns + 1, gColumns.columns + 101);
+  cols[20] = rising(10, 5000);  // column 21
+  setColumns(cols, 10, 20);
+  ASSERT_EQ(prepareChart(), FLOW_GO);
+  ASSERT_EQ(redrawChart(), FLOW_GO);
+  int glyphs = 0;
+  for (int c = 11; c <= 94; c++) glyphs += c == 21 ? 49 : c % 7 + 1;
+  EXPECT_EQ(headlessBoundaries(), 1 + 2 + glyphs + 5 + 3 * 29 + 3);
 }
 
 // ---------------------------------------------------------------------------------------
