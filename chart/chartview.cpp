@@ -48,8 +48,18 @@ constexpr int IDLE_PASSES = 1024;
 Image gGlyphX;  // 4 x 3
 Image gGlyphO;  // 4 x 4, the last row blank
 
+// Nearest whole number, ties to the even one, as roundEven gives it, without a call: adding
+// and taking away 1.5 x 2^52 leaves the double rounded in the default rounding mode. For
+// the pixel places of boxes, whose values stay far inside the int range. (Floating-point
+// sums are never regrouped by the compiler, so the two steps stay.)
+inline int nearestPixel(double v) {
+  if (!(v > -1.0e9 && v < 1.0e9)) return roundEven(v);
+  const double magic = 6755399441055744.0;
+  return static_cast<int>((v + magic) - magic);
+}
+
 // The chart frame: y counts up from the bottom pixel row.
-inline int frameRow(float y) { return roundEven(199.0 - static_cast<double>(y)); }
+inline int frameRow(float y) { return nearestPixel(199.0 - static_cast<double>(y)); }
 
 inline float roundDown(float x) {
   if (!(x > -8388608.0f && x < 8388608.0f)) return x;  // whole already (or NaN)
@@ -89,7 +99,12 @@ Flow printNumberAtCursor(float value) {
   return stepBoundary();
 }
 
-// The boxes of one column, bottom to top, at pixel column x.
+// The boxes of one column, bottom to top, at pixel column x. The counting loop runs up to
+// BOX_BATCH boxes ahead of the drawing and notes where each box goes (or that it is
+// skipped); the drawing then places them in the same order. The places come out as in
+// one loop, and the divisions of a batch do not wait for the canvas.
+constexpr int BOX_BATCH = 64;
+
 Flow drawColumn(const Column& column, float x, float basePrice, float boxSize) {
   const Image* glyph = column.rising == 1.0f ? &gGlyphX : &gGlyphO;
   const int px = roundEven(static_cast<double>(x));
@@ -98,25 +113,42 @@ Flow drawColumn(const Column& column, float x, float basePrice, float boxSize) {
   const float step = boxSize;
   const double base = static_cast<double>(basePrice);
   const double box = static_cast<double>(boxSize);
+  const bool upward = step >= 0.0f;
   int idle = 0;
-  for (float p = column.bottom; step >= 0.0f ? p <= top : p >= top; p += step) {
-    const float y = static_cast<float>(4.0 + 4.0 * (static_cast<double>(p) - base) / box);
-    // Each box stands 4 units above the one before: once one is past the top of the
-    // canvas, so are all that follow.
-    if (y >= 199.0f) break;
-    if (y > 0.0f) {
-      const int row = frameRow(y);
-      if (row <= lastTopRow) {
-        PF_CANVAS(canvasXorImage(glyph, px, row), LOC_BOX);
+  float p = column.bottom;
+  bool more = upward ? p <= top : p >= top;
+  while (more) {
+    int rows[BOX_BATCH];  // the glyph's top pixel row, or -1 for a box that is skipped
+    int n = 0;
+    bool pastTop = false;
+    for (; more && n < BOX_BATCH; n++) {
+      const float y = static_cast<float>(4.0 + 4.0 * (static_cast<double>(p) - base) / box);
+      // Each box stands 4 units above the one before: once one is past the top of the
+      // canvas, so are all that follow.
+      if (y >= 199.0f) {
+        pastTop = true;
+        break;
+      }
+      int row = -1;
+      if (y > 0.0f) {
+        const int r = frameRow(y);
+        if (r <= lastTopRow) row = r;
+      }
+      rows[n] = row;
+      p += step;
+      more = upward ? p <= top : p >= top;
+    }
+    for (int i = 0; i < n; i++) {
+      if (rows[i] >= 0) {
+        PF_CANVAS(canvasXorImage(glyph, px, rows[i]), LOC_BOX);
         PF_TRY(stepBoundary());
         idle = 0;
-        continue;
+      } else if (++idle == IDLE_PASSES) {
+        idle = 0;
+        PF_TRY(stepBoundary());
       }
     }
-    if (++idle == IDLE_PASSES) {
-      idle = 0;
-      PF_TRY(stepBoundary());
-    }
+    if (pastTop) break;
   }
   return FLOW_GO;
 }
