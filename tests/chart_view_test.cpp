@@ -7,9 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <array>
+
+#include "chart/chart.h"
 #include "chart/pfcolumns.h"
 #include "chart_view_support.h"
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "support/tempdir.h"
 
 using namespace viewtest;
 
@@ -562,6 +567,96 @@ TEST_F(ChartTest, GoldenCanvasOfTheDow1987) {
   std::string want = readFile(golden);
   ASSERT_FALSE(want.empty()) << golden;
   EXPECT_TRUE(want == readFile(written)) << "the canvas differs from " << golden << "; see " << written;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Whole runs of chart: a settings file and a price file in a temporary folder, keys typed
+// from the request screen on.
+
+namespace {
+
+class WholeChart : public testing::Test {
+ protected:
+  void SetUp() override {
+    headlessStart();
+    gFailure = Failure{};
+    std::string folder = dir_.path + "/DATA/";
+    for (char& c : folder)
+      if (c == '/') c = '\\';
+    writeBytes("CORVALE", "\"C:\",\"" + folder + "\",\"A\"\r\n");
+  }
+  void TearDown() override { fileCloseAll(); }
+
+  // An ASCII price file: one line per (high, low, close).
+  static void priceFile(const char* ticker, const std::vector<std::array<float, 3>>& rows) {
+    std::string text;
+    for (size_t i = 0; i < rows.size(); i++) {
+      char line[128];
+      snprintf(line, sizeof line, "\" 1/%2d/87\",%.9g,%.9g,%.9g\r\n", static_cast<int>(i % 28) + 1,
+               static_cast<double>(rows[i][0]), static_cast<double>(rows[i][1]), static_cast<double>(rows[i][2]));
+      text += line;
+    }
+    writeBytes(std::string("DATA/") + ticker + ".dat", text);
+  }
+  static int run(const char* keys) {
+    headlessType(keys);
+    return chartRun();
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(WholeChart, TheDow1987FromItsPriceFileMatchesTheGoldenCanvas) {
+  std::vector<float> closes;
+  ASSERT_TRUE(loadCloses(sourcePath("tests/golden/djia_close_1987.csv").c_str(), &closes));
+  std::vector<std::array<float, 3>> rows;
+  for (float c : closes) rows.push_back({c, c, c});
+  priceFile("DJIA", rows);
+  EXPECT_EQ(run("djia{Enter}20{Enter}3{Enter}"), 0);
+  EXPECT_TRUE(headlessScriptEnded());
+  EXPECT_TRUE(gConsole.canvasMode);
+  const std::string written = std::string(PF_BINARY_DIR) + "/djia1987_whole_run.pbm";
+  ASSERT_TRUE(headlessWritePbm(written.c_str()));
+  EXPECT_TRUE(readFile(sourcePath("tests/golden/djia1987_box20_rev3.pbm")) == readFile(written))
+      << "the canvas differs from the golden one; see " << written;
+}
+
+TEST_F(WholeChart, ScrollLineDrawingAndSlashBackToTheRequestScreen) {
+  std::vector<std::array<float, 3>> rows;
+  for (int i = 0; i < 200; i++) {  // a zigzag of 8 points: about 50 columns
+    float p = 20.0f + static_cast<float>((i % 8) < 4 ? i % 8 : 8 - i % 8) * 2.0f;
+    rows.push_back({p + 0.25f, p - 0.25f, p});
+  }
+  priceFile("GM", rows);
+  // The chart, then Up, then line mode ("l" arrives as "L": Caps Lock is on), a line,
+  // back to the chart and "/" to the request screen, which waits for a ticker.
+  EXPECT_EQ(run("{Enter}1{Enter}1{Enter}{Up}l{Right}L{Down}{Down}L/"), 0);
+  EXPECT_TRUE(gConsole.canvasMode);
+  EXPECT_EQ(gView.verticalOffset, 5.0f);
+  EXPECT_TRUE(canvasPixel(13, 4) && canvasPixel(13, 13) && canvasPixel(13, 22));
+  EXPECT_EQ(cellText(1, 1, 1), "G");  // the line runs through the "M" cell
+  EXPECT_EQ(cellText(1, 3, 18), "   Box= 1   Rev= 1");
+
+  SetUp();
+  priceFile("GM", rows);
+  EXPECT_EQ(run("{Enter}1{Enter}1{Enter}{Up}l{Right}L{Down}{Down}L//"), 0);
+  EXPECT_FALSE(gConsole.canvasMode);
+  EXPECT_EQ(headlessRowAt(8, 5, 24), "Company ticker symbol --");
+  for (int k = TRAP_UP; k <= TRAP_RIGHT; k++) EXPECT_FALSE(trapArmed(static_cast<TrapKey>(k)));
+  EXPECT_EQ(gView.verticalOffset, 0.0f);  // the restart cleared the view
+}
+
+TEST_F(WholeChart, NoPriceChangeShowsTheMessageAndStartsAgainFromTheSettingsFile) {
+  priceFile("FLAT", {{10, 9.5f, 10}, {10.5f, 9.75f, 10}, {11, 9, 10}});
+  EXPECT_EQ(run("flat{Enter}{Enter}{Enter}"), 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  // Three opens: the settings file, the price file, and the settings file again.
+  EXPECT_EQ(gFaults.seen[FAULT_OPEN], 3);
+  EXPECT_FALSE(gConsole.canvasMode);
+  EXPECT_EQ(headlessRowAt(8, 5, 24), "Company ticker symbol --");
+  EXPECT_EQ(headlessRowAt(8, 30, 4), "    ");  // a fresh request
 }
 
 }  // namespace
