@@ -236,8 +236,9 @@ void takeWakeups(bool* something) {
 // Waits up to timeoutMs for input or a signal and takes what came. True when a key, a
 // Ctrl+Break or a signal arrived.
 bool pollOnce(int timeoutMs) {
-  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gTerm.wakeFds[0], POLLIN, 0}};
-  int r = poll(fds, 2, gTerm.gone ? (timeoutMs > 0 ? timeoutMs : 0) : timeoutMs);
+  // Once the terminal is gone its hang-up would wake every poll at once: it is left out.
+  struct pollfd fds[2] = {{gTerm.gone ? -1 : STDIN_FILENO, POLLIN, 0}, {gTerm.wakeFds[0], POLLIN, 0}};
+  int r = poll(fds, 2, timeoutMs);
   if (r <= 0) return false;
   bool something = false;
   if (fds[1].revents & POLLIN) takeWakeups(&something);
@@ -271,7 +272,9 @@ bool takeIdle() {
 void pump(int waitMs) {
   if (!gTerm.active) return;
   int64_t deadline = nowMs() + (waitMs > 0 ? waitMs : 0);
-  if (gDecoder.acceptStrings && gPresenter.caps.da1Seen && nowMs() - gTerm.startMs > REPLY_WINDOW_MS)
+  // Once the device attributes are in, every answer is; a terminal that never sends them
+  // gets a few seconds. After that ESC P, ESC ] and ESC _ are Alt keys again.
+  if (gDecoder.acceptStrings && (gPresenter.caps.da1Seen || nowMs() - gTerm.startMs > REPLY_WINDOW_MS))
     gDecoder.acceptStrings = false;
   for (;;) {
     if (takeIdle()) return;

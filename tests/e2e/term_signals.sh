@@ -66,7 +66,14 @@ for sig in HUP SEGV; do
   wait_for "raw mode" raw
   kill -"$sig" "$(program_pid)"
   status=$((128 + $(kill -l "$sig")))
-  wait_for "chart to end" has_text "exit=$status"
+  if [ "$sig" = SEGV ]; then
+    # The crash goes on to the handler that was there before: the default action, or a
+    # sanitizer's report (which ends with a status of its own), after the restore.
+    ended_badly() { screen | grep -qE '^exit=[1-9]'; }
+    wait_for "chart to end" ended_badly
+  else
+    wait_for "chart to end" has_text "exit=$status"
+  fi
   check_modes_restored
 done
 echo "PASS"
