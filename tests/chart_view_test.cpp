@@ -649,14 +649,19 @@ TEST_F(WholeChart, ScrollLineDrawingAndSlashBackToTheRequestScreen) {
 }
 
 TEST_F(WholeChart, NoPriceChangeShowsTheMessageAndStartsAgainFromTheSettingsFile) {
-  priceFile("FLAT", {{10, 9.5f, 10}, {10.5f, 9.75f, 10}, {11, 9, 10}});
-  EXPECT_EQ(run("flat{Enter}{Enter}{Enter}"), 0);
-  EXPECT_EQ(headlessClockMs(), 5000);
-  // Three opens: the settings file, the price file, and the settings file again.
-  EXPECT_EQ(gFaults.seen[FAULT_OPEN], 3);
-  EXPECT_FALSE(gConsole.canvasMode);
-  EXPECT_EQ(headlessRowAt(8, 5, 24), "Company ticker symbol --");
-  EXPECT_EQ(headlessRowAt(8, 30, 4), "    ");  // a fresh request
+  const std::vector<std::array<float, 3>> flat = {{10, 9.5f, 10}, {10.5f, 9.75f, 10}, {11, 9, 10}};
+  for (size_t rows = 0; rows <= flat.size(); rows++) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    SetUp();
+    priceFile("FLAT", std::vector<std::array<float, 3>>(flat.begin(), flat.begin() + static_cast<long>(rows)));
+    EXPECT_EQ(run("flat{Enter}{Enter}{Enter}"), 0);
+    EXPECT_EQ(headlessClockMs(), 5000);
+    // Three opens: the settings file, the price file, and the settings file again.
+    EXPECT_EQ(gFaults.seen[FAULT_OPEN], 3);
+    EXPECT_FALSE(gConsole.canvasMode);
+    EXPECT_EQ(headlessRowAt(8, 5, 24), "Company ticker symbol --");
+    EXPECT_EQ(headlessRowAt(8, 30, 4), "    ");  // a fresh request
+  }
 }
 
 }  // namespace
