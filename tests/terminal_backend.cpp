@@ -1,0 +1,254 @@
+// The terminal backend itself, run for real in a child process on a pseudo-terminal: this
+// test plays the terminal (it answers the start-up queries and types keys) and the child
+// runs the platform calls the programs make.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+
+namespace {
+
+int64_t nowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct Typing {
+  int afterMs;         // after the device attributes were answered
+  std::string bytes;
+};
+
+struct PtyRun {
+  int status = -1;     // the child's exit status (-1: it did not end in time)
+  std::string output;  // everything it wrote to the terminal
+};
+
+// Runs `scenario` in a child on a new pseudo-terminal of 25 x 80 (its exit status is the
+// scenario's result), answers the device attributes query (and synchronized output when
+// `sync`), types `typing`, and collects the output until the child ends.
+PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync = false) {
+  PtyRun run;
+  struct winsize ws;
+  memset(&ws, 0, sizeof ws);
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    int rc = scenario();
+    _exit(rc);
+  }
+  if (pid < 0) return run;
+  int64_t deadline = nowMs() + 10000, answeredAt = -1;
+  size_t next = 0;
+  bool ended = false;
+  while (!ended && nowMs() < deadline) {
+    if (answeredAt < 0 && run.output.find("\x1b[c") != std::string::npos) {
+      std::string reply;
+      if (sync) reply += "\x1b[?2026;2$y";
+      reply += "\x1b[?62;22c";
+      ssize_t n = write(master, reply.data(), reply.size());
+      (void)n;
+      answeredAt = nowMs();
+    }
+    while (answeredAt >= 0 && next < typing.size() && nowMs() - answeredAt >= typing[next].afterMs) {
+      ssize_t n = write(master, typing[next].bytes.data(), typing[next].bytes.size());
+      (void)n;
+      next++;
+    }
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 5) > 0) {
+      char buf[65536];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) run.output.append(buf, static_cast<size_t>(n));
+      else ended = true;  // EIO: the child closed its side
+    }
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid = -1;
+      ended = true;
+    }
+  }
+  // The child may close the terminal a moment before it is gone.
+  while (pid > 0) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid = -1;
+    } else if (nowMs() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+    } else {
+      usleep(1000);
+    }
+  }
+  close(master);
+  return run;
+}
+
+int count(const std::string& s, const std::string& part) {
+  int n = 0;
+  for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) n++;
+  return n;
+}
+
+// ---- Scenarios (in the child) ----------------------------------------------------------------
+
+int modesComeBack() {
+  struct termios before, during, after;
+  tcgetattr(STDIN_FILENO, &before);
+  if (terminalStart("test") != 0) return 10;
+  tcgetattr(STDIN_FILENO, &during);
+  if (during.c_lflag & (ICANON | ECHO | ISIG)) return 11;
+  if (during.c_iflag & (ICRNL | IXON)) return 12;
+  terminalStop();
+  terminalStop();  // twice is harmless
+  tcgetattr(STDIN_FILENO, &after);
+  if (after.c_lflag != before.c_lflag || after.c_iflag != before.c_iflag || after.c_oflag != before.c_oflag) return 13;
+  return 0;
+}
+
+// An arrow key typed while the program works reaches it at a step boundary.
+int boundaryTakesTheTrap() {
+  if (terminalStart("test") != 0) return 10;
+  armTrap(TRAP_UP);
+  int64_t deadline = nowMs() + 5000;
+  while (nowMs() < deadline) {
+    Flow f = stepBoundary();
+    if (f == FLOW_TRAP) {
+      TrapKey key;
+      bool got = takeTrapEvent(&key);
+      terminalStop();
+      return got && key == TRAP_UP ? 0 : 20;
+    }
+    if (f != FLOW_GO) return 21;
+  }
+  terminalStop();
+  return 22;
+}
+
+// Keys typed during a timed wait stay in the buffer; the wait still lasts.
+int sleepKeepsKeys() {
+  if (terminalStart("test") != 0) return 10;
+  int64_t start = nowMs();
+  Flow f = waitSeconds(1);
+  int64_t slept = nowMs() - start;
+  terminalStop();
+  if (f != FLOW_GO) return 30;
+  if (slept < 990) return 31;
+  if (gKeyboard.count != 3) return 32;
+  Key a = takeKey(), b = takeKey(), up = takeKey();
+  if (!sameKey(a, ordinaryKey('a')) || !sameKey(b, ordinaryKey('b'))) return 33;
+  if (!sameKey(up, extendedKey(SCAN_UP))) return 34;
+  return 0;
+}
+
+int breakEndsTheWait() {
+  if (terminalStart("test") != 0) return 10;
+  Flow f = waitForKey(false);
+  terminalStop();
+  return f == FLOW_QUIT ? 0 : 40;
+}
+
+// A lone Esc is a key after its short wait; an arrow after it is one key.
+int escThenArrow() {
+  if (terminalStart("test") != 0) return 10;
+  Key keys[2];
+  for (Key& k : keys) {
+    if (waitForKey(false) != FLOW_GO) return 50;
+    k = takeKey();
+  }
+  terminalStop();
+  if (!sameKey(keys[0], ordinaryKey(KEY_ESC))) return 51;
+  if (!sameKey(keys[1], extendedKey(SCAN_LEFT))) return 52;
+  return 0;
+}
+
+// A loop that prints a line at every step: frames go out now and then, not per print.
+int printingLoop() {
+  if (terminalStart("test") != 0) return 10;
+  for (int i = 0; i < 1000000; i++) {
+    char line[32];
+    snprintf(line, sizeof line, "record %d", i);
+    consolePrint(line);
+    consoleLineEnd();
+    if (stepBoundary() != FLOW_GO) return 60;
+  }
+  waitSeconds(0);
+  terminalStop();
+  return 0;
+}
+
+// ---- Tests --------------------------------------------------------------------------------
+
+TEST(TermBackend, ModesAreSetAndPutBack) {
+  PtyRun run = runOnPty(modesComeBack, {});
+  EXPECT_EQ(run.status, 0);
+  // The alternate screen, autowrap off and the cursor hidden while it runs; all back after.
+  size_t in = run.output.find("\x1b[?1049h"), out = run.output.rfind("\x1b[?1049l");
+  ASSERT_NE(in, std::string::npos);
+  ASSERT_NE(out, std::string::npos);
+  EXPECT_LT(in, out);
+  EXPECT_NE(run.output.find("\x1b[?7l"), std::string::npos);
+  EXPECT_NE(run.output.find("\x1b[?7h", in), std::string::npos);
+  EXPECT_NE(run.output.find("\x1b[?25h", in), std::string::npos);
+  EXPECT_EQ(count(run.output, "\x1b[?1049l"), 1) << "stopped once, whatever the number of calls";
+  // The queries go out in one batch, the device attributes last.
+  size_t da1 = run.output.find("\x1b[c"), sync = run.output.find("\x1b[?2026$p");
+  ASSERT_NE(da1, std::string::npos);
+  ASSERT_NE(sync, std::string::npos);
+  EXPECT_LT(sync, da1);
+}
+
+TEST(TermBackend, ArrowKeyReachesAStepBoundary) {
+  PtyRun run = runOnPty(boundaryTakesTheTrap, {{50, "\x1b[A"}});
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(TermBackend, KeysTypedDuringAWaitStayQueued) {
+  PtyRun run = runOnPty(sleepKeepsKeys, {{100, "a"}, {200, "b"}, {300, "\x1bOA"}});
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(TermBackend, CtrlCIsCtrlBreak) {
+  PtyRun run = runOnPty(breakEndsTheWait, {{50, "\x03"}});
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(TermBackend, LoneEscThenAnArrow) {
+  PtyRun run = runOnPty(escThenArrow, {{50, "\x1b"}, {300, "\x1b[D"}});
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(TermBackend, LongLoopsSendFewFrames) {
+  int64_t start = nowMs();
+  PtyRun run = runOnPty(printingLoop, {}, true);
+  int64_t took = nowMs() - start;
+  ASSERT_EQ(run.status, 0);
+  int frames = count(run.output, "\x1b[?2026h");
+  EXPECT_GE(frames, 1);
+  // About 60 a second at most (one every 16 ms), whatever the speed of the machine, and
+  // nothing like one a print.
+  EXPECT_LE(frames, took / 16 + 3) << took << " ms";
+  EXPECT_LT(frames, 2000);
+  // Each frame is closed; the restore at the end closes one more, in case.
+  EXPECT_EQ(count(run.output, "\x1b[?2026l"), frames + 1);
+}
+
+}  // namespace
