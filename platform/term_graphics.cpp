@@ -6,7 +6,6 @@
 
 namespace {
 
-inline int canvasBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // First target column of each canvas column (641 entries: the last is w) and the canvas
 // row of each target row, for nearest-neighbour scaling.

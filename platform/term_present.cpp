@@ -59,7 +59,9 @@ bool capsTakeReply(TermCaps* caps, const char* text, int len) {
   if (len < 3 || text[0] != 0x1B) return false;
   TermCaps before = *caps;
   if (text[1] == '_' && text[2] == 'G') {
-    if (contains(text, len, "i=31") && contains(text, len, ";OK")) caps->kittyGraphics = true;
+    // The terminals that show kitty images (kitty, WezTerm, Konsole, ghostty) all have
+    // 24-bit colour.
+    if (contains(text, len, "i=31") && contains(text, len, ";OK")) caps->kittyGraphics = caps->truecolor = true;
   } else if (text[1] == '[' && len >= 4 && text[2] == '?') {
     char final = text[len - 1];
     int values[16];
