@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // First target column of each canvas column (641 entries: the last is w) and the canvas
 // row of each target row, for nearest-neighbour scaling.
 struct ScaleMap {

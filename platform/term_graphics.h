@@ -22,7 +22,8 @@ void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out);
 // Kitty graphics protocol: the canvas scaled to w x h, sent as a PNG of one bit a pixel
 // (greyscale, 1 white) and placed at the cursor over cols x rows cells under the given image
 // id, without moving the cursor and with the terminal's answers suppressed. `scratch`
-// holds the PNG (about (w/8 + 1) * 200 + 64 bytes at worst, plus a little per row).
+// holds the PNG: at worst 9 bits for each byte of the 200 distinct rows, a few bytes for
+// each repeated one, and 60 bytes of chunks.
 // Returns false when scratch or out was too small.
 bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsigned imageId, uint8_t* scratch,
                  size_t scratchCap, TermOut* out);

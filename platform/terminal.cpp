@@ -177,8 +177,6 @@ void enterModes() {
   presenterInvalidate(&gPresenter);
 }
 
-void present();
-
 void suspendProgram() {
   restoreNow();
   struct sigaction old;
