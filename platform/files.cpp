@@ -122,9 +122,9 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
     const char* parent = dir[0] ? dir : "/";
     if (n == 0) return FAIL_BAD_FILE_NAME;  // the name ends in a separator: no file named
     char found[NAME_MAX + 1];
-    bool exists = strcmp(component, ".") == 0 || strcmp(component, "..") == 0
-                      ? (snprintf(found, sizeof found, "%s", component), true)
-                      : findInFolder(parent, component, found, sizeof found);
+    bool dots = strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
+    if (dots) memcpy(found, component, n + 1);
+    bool exists = dots || findInFolder(parent, component, found, sizeof found);
     if (!last) {
       if (!exists) return FAIL_PATH_NOT_FOUND;
       size_t used = strlen(dir);
