@@ -88,11 +88,17 @@ std::string numberText(float value) {
 }
 
 std::string signedNumberText(float value) {
-  return value < 0 ? "-" + numberText(value) : numberText(value);
+  std::string text;
+  if (value < 0) text += '-';
+  text += numberText(value);
+  return text;
 }
 
 std::string numericPrintForm(float value) {
-  return (value < 0 ? "-" : " ") + numberText(value) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += numberText(value);
+  text += ' ';
+  return text;
 }
 
 int roundEven(double value) {
