@@ -58,7 +58,7 @@ bool dialogShown() { return startsWith(headlessRow(2), DIALOG_ROW2); }
 
 struct LoadScenario {
   const char* name;
-  const char* settings;          // the settings file at the start; nullptr: none
+  const char* settings;          // the layout of the settings file at the start; nullptr: none
   std::string priceFile;         // where the price file lies
   std::string priceBytes;
   std::string script;
@@ -66,23 +66,21 @@ struct LoadScenario {
 };
 
 std::vector<LoadScenario> loadScenarios() {
-  std::vector<LoadScenario> v;
   const std::vector<Quote>& q = djia();
-  // ASCII: 2,000 lines of long blank runs, some 800 KB, a dozen buffers of input.
-  v.push_back({"ascii", nullptr, "DATA/DJ.dat", djiaAscii(0, 2000, 250), "DJ{Enter}10{Enter}3{Enter}x", {1}});
-  // RANDOM: 2,861 days from day 2730, which lies at the end of the first 64 KB window, so
-  // the range spans three windows.
   makeMonthLengths();
-  std::string begin = dateFromDay(2730), end = dateFromDay(2730 + 2860);
-  v.push_back({"random", nullptr, "DATA/DJ.dat", djiaRandom(0, q.size()),
-               "DJ{Enter}" + begin + "{Enter}" + end + "{Enter}50{Enter}3{Enter}x", {1}});
-  // A first run: no settings file; the dialog writes one (with no folder, so the price
-  // file is named in the current folder), and the restart reads it.
-  v.push_back({"first run", nullptr, "DJ.dat", djiaAscii(1000, 1500),
-               "C{Enter}{Enter}A{Enter}Y{Enter}DJ{Enter}10{Enter}3{Enter}x", {1, 3}});
-  v[0].settings = "A";
-  v[1].settings = "R";
-  return v;
+  const std::string begin = dateFromDay(2730), end = dateFromDay(2730 + 2860);
+  return {
+      // ASCII: 2,000 lines of long blank runs, some 800 KB, a dozen buffers of input.
+      {"ascii", "A", "DATA/DJ.dat", djiaAscii(0, 2000, 250), "DJ{Enter}10{Enter}3{Enter}x", {1}},
+      // RANDOM: 2,861 days from day 2730, which lies at the end of the first 64 KB window,
+      // so the range spans three windows.
+      {"random", "R", "DATA/DJ.dat", djiaRandom(0, q.size()),
+       "DJ{Enter}" + begin + "{Enter}" + end + "{Enter}50{Enter}3{Enter}x", {1}},
+      // A first run: no settings file; the dialog writes one (with no folder, so the price
+      // file is named in the current folder), and the restart reads it.
+      {"first run", nullptr, "DJ.dat", djiaAscii(1000, 1500), "C{Enter}{Enter}A{Enter}Y{Enter}DJ{Enter}10{Enter}3{Enter}x",
+       {1, 3}},
+  };
 }
 
 TEST(ChartFaultSweep, EveryFileOperationFailingEndsInItsHandlerWithTheFilesIntact) {
@@ -171,6 +169,23 @@ TEST(ChartFaultSweep, CanvasFailuresEndInTheErrorStopOrTheLineModeTrap) {
   EXPECT_GT(outcomes[0], 0);
   EXPECT_GT(outcomes[1], 0);
   EXPECT_GT(outcomes[3], 0);
+}
+
+// The monkey's safety net: in a confined run, a settings file that names the root or a
+// folder above the run's own makes the load fail (70) instead of creating a file there.
+TEST(ChartMonkey, AConfinedRunOpensNothingOutsideItsFolder) {
+  Workdir dir;
+  const std::string outside = fs::path(dir.path).parent_path().string();
+  for (const char* folder : {"\\", "..\\", "DATA\\..\\..\\"}) {
+    SCOPED_TRACE(folder);
+    const std::string ticker = "PFRELY" + std::to_string(getpid());
+    put("CORVALE", std::string("\"C:\",\"") + folder + "\",\"R\"\r\n");
+    fs::create_directories("DATA");
+    EXPECT_EQ(runChart(ticker + "{Enter}{Enter}{Enter}{Enter}{Enter}"), 3);
+    EXPECT_EQ(gFailure.code, FAIL_PERMISSION_DENIED);
+    EXPECT_FALSE(fs::exists("/" + ticker + ".dat"));
+    EXPECT_FALSE(fs::exists(outside + "/" + ticker + ".dat"));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
