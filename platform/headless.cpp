@@ -30,7 +30,11 @@ struct HeadlessState {
   int scriptLen, scriptPos;
   TimedKey timed[TIMED_MAX];
   int timedLen;
+  // Boundaries are counted in grants: the double tells the platform how many boundaries
+  // may pass before it must look again (the next timed key, the budget), and counts them
+  // when they have passed. boundaries is the count at the last look.
   int64_t boundaries;
+  int64_t granted;
   int64_t budget;
   int64_t clockMs;
   int month, day, year;
@@ -55,7 +59,9 @@ void deliverTimed() {
   }
 }
 
-void hPump(int waitMs) {
+void regrant();
+
+void pumpNow(int waitMs) {
   deliverTimed();
   if (keyWaiting() || gKeyboard.breakPressed) return;
   if (waitMs <= 0) return;
@@ -77,15 +83,36 @@ void hPump(int waitMs) {
   keyboardBreak();
 }
 
+void hPump(int waitMs) {
+  regrant();  // count the boundaries passed so far
+  pumpNow(waitMs);
+  regrant();
+}
+
 void hPresent() {}
 
+// Brings gH.boundaries up to the boundaries passed so far and grants the next run.
+void regrant() {
+  gH.boundaries += gH.granted - gBoundaryCountdown;
+  int64_t next = int64_t{1} << 40;
+  for (int i = 0; i < gH.timedLen; i++)
+    if (gH.timed[i].boundary - gH.boundaries < next) next = gH.timed[i].boundary - gH.boundaries;
+  if (gH.budget > 0 && gH.budget - gH.boundaries < next) next = gH.budget - gH.boundaries;
+  if (next < 1) next = 1;
+  gH.granted = next;
+  gBoundaryCountdown = next;
+}
+
 void hBoundary() {
-  gH.boundaries++;
+  gH.boundaries += gH.granted;  // the grant is used up: this boundary is its last
+  gH.granted = 0;
+  gBoundaryCountdown = 0;
   if (gH.timedLen > 0) deliverTimed();
   if (gH.budget > 0 && gH.boundaries >= gH.budget) {
     gH.ranOut = true;
     keyboardBreak();
   }
+  regrant();
 }
 
 void hSleep(int ms) { gH.clockMs += ms; }
@@ -137,6 +164,8 @@ void headlessStart() {
   gH.day = 21;
   gH.year = 1987;
   faultReset();
+  gH.granted = 1;  // the first boundary is looked at
+  gBoundaryCountdown = 1;
   gKeyboard.capsLock = false;
   keyboardReset();
   gKeyboard.keysTaken = 0;  // a fresh machine
@@ -144,6 +173,7 @@ void headlessStart() {
   consoleReset();
   canvasClear();
   platformUse(&kHeadless);
+  gBoundaryCountdown = 1;
 }
 
 void headlessType(const char* script) {
@@ -166,10 +196,12 @@ void headlessType(const char* script) {
 
 void headlessKeyAtBoundary(int64_t boundary, Key key) {
   if (gH.timedLen < TIMED_MAX) gH.timed[gH.timedLen++] = TimedKey{boundary, ScriptKey{key, false}};
+  regrant();
 }
 
 void headlessBreakAtBoundary(int64_t boundary) {
   if (gH.timedLen < TIMED_MAX) gH.timed[gH.timedLen++] = TimedKey{boundary, ScriptKey{{0, {0, 0}}, true}};
+  regrant();
 }
 
 void headlessSetToday(int month, int day, int year) {
@@ -178,11 +210,14 @@ void headlessSetToday(int month, int day, int year) {
   gH.year = year;
 }
 
-int64_t headlessBoundaries() { return gH.boundaries; }
+int64_t headlessBoundaries() { return gH.boundaries + gH.granted - gBoundaryCountdown; }
 int64_t headlessClockMs() { return gH.clockMs; }
 bool headlessScriptEnded() { return gH.ranOut; }
 int headlessScriptLeft() { return gH.scriptLen - gH.scriptPos; }
-void headlessSetBoundaryBudget(int64_t budget) { gH.budget = budget; }
+void headlessSetBoundaryBudget(int64_t budget) {
+  gH.budget = budget;
+  regrant();
+}
 
 std::string headlessRow(int row) {
   std::string s;

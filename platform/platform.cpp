@@ -4,14 +4,11 @@
 #include "platform/keyboard.h"
 
 const PlatformOps* gPlatform = nullptr;
+int64_t gBoundaryCountdown = 1;
 
-void platformUse(const PlatformOps* ops) { gPlatform = ops; }
-
-Flow stepBoundary() {
-  gPlatform->boundary();
-  if (gKeyboard.breakPressed) return FLOW_QUIT;
-  if (gKeyboard.eventCount > 0) return FLOW_TRAP;
-  return FLOW_GO;
+void platformUse(const PlatformOps* ops) {
+  gPlatform = ops;
+  gBoundaryCountdown = 1;
 }
 
 Flow waitForKey(bool trapsAct) {

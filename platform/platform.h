@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/flow.h"
+#include "platform/keyboard.h"
 
 struct PlatformOps {
   const char* name;
@@ -14,8 +15,9 @@ struct PlatformOps {
   void (*pump)(int waitMs);
   // Make the console or canvas visible as it stands now.
   void (*present)(void);
-  // Called at every step boundary of the programs' work. Must be cheap: a drawing has
-  // thousands of them. May take input and present a frame now and then.
+  // Called at a step boundary of the programs' work once gBoundaryCountdown boundaries
+  // have passed since the backend last set it (it sets it again each time). May take
+  // input and present a frame.
   void (*boundary)(void);
   // A wait that reads no key (keys typed meanwhile stay in the buffer).
   void (*sleepMs)(int ms);
@@ -25,13 +27,23 @@ struct PlatformOps {
   void (*shutdown)(void);
 };
 
+
 extern const PlatformOps* gPlatform;
 void platformUse(const PlatformOps* ops);
+
+// Step boundaries until the backend wants to see one. A drawing passes thousands of
+// boundaries, so most of them cost one decrement and two tests.
+extern int64_t gBoundaryCountdown;
 
 // A step boundary: between two steps of the programs' work. Returns FLOW_QUIT after
 // Ctrl+Break, FLOW_TRAP when an armed trap key was pressed (takeTrapEvent says which),
 // else FLOW_GO.
-Flow stepBoundary();
+inline Flow stepBoundary() {
+  if (--gBoundaryCountdown <= 0) gPlatform->boundary();
+  if (gKeyboard.breakPressed) return FLOW_QUIT;
+  if (gKeyboard.eventCount > 0) return FLOW_TRAP;
+  return FLOW_GO;
+}
 
 // Waits until a key is in the buffer, without taking it. With trapsAct, armed trap
 // presses end the wait with FLOW_TRAP (their handler runs); without, they stay recorded

@@ -302,8 +302,10 @@ void present() {
   gTerm.lastFrameMs = nowMs();
 }
 
+// Input is looked at every 256th boundary: often enough that an arrow press interrupts a
+// drawing at once, rarely enough to cost nothing.
 void boundary() {
-  if ((++gTerm.boundaries & 255u) != 0) return;
+  gBoundaryCountdown = 256;
   pump(0);
   if (nowMs() - gTerm.lastFrameMs >= FRAME_INTERVAL_MS) present();
 }
