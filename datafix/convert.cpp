@@ -53,12 +53,14 @@ static Flow failed(int code, DatafixStep step, const std::string& name) {
   return uncaughtFailure(code, step, name.c_str());
 }
 
-// Row: "    Source file --> c:\dta\GM.dat   Target file --> d:\dta\GM.dat"
+// Row: "    Source file --> c:\dta\GM.dat   Target file --> d:\dta\GM.dat". ".dat   Target
+// file --> " is one text: it moves to the next row as a whole when it does not fit.
 static void printFilePair(int row) {
   consoleLocate(row, 5);
   consolePrint("Source file --> ");
-  printShownName(gDatafix.sourcePrefix);
-  consolePrint("   Target file --> ");
+  consolePrint(gDatafix.sourcePrefix.c_str(), static_cast<int>(gDatafix.sourcePrefix.size()));
+  consolePrint(gDatafix.ticker.c_str(), static_cast<int>(gDatafix.ticker.size()));
+  consolePrint(".dat   Target file --> ");
   printShownName(gDatafix.targetPrefix);
 }
 
