@@ -122,11 +122,15 @@ Flow settingsDialog() {
     consoleLocate(5, 5);
     consolePrint("YOU HAVE ENTERED THE FOLLOWING:");
     consoleLocate(7, 8);
-    consolePrint(("DRIVE DATA IS ON = " + drive).c_str());
+    // Each label, then its value as a text of its own (a long value starts on the next row).
+    consolePrint("DRIVE DATA IS ON = ");
+    consolePrint(drive.c_str());
     consoleLocate(9, 8);
-    consolePrint(("DATA SUBDIRECTORY = " + folder).c_str());
+    consolePrint("DATA SUBDIRECTORY = ");
+    consolePrint(folder.c_str());
     consoleLocate(11, 8);
-    consolePrint(format == "R" ? "FILE FORMAT IS RANDOM" : "FILE FORMAT IS ASCII");
+    consolePrint("FILE FORMAT IS ");
+    consolePrint(format == "R" ? "RANDOM" : "ASCII");
     consoleLocate(16, 5);
     PF_TRY(inputLine("IS THIS CORRECT", true, &confirm));
     if (!confirm.empty() && (confirm[0] == 'Y' || confirm[0] == 'y')) {
