@@ -18,10 +18,10 @@ float randomCapacity(float days) {
   return days;
 }
 
-static void progressText() {
+void progressText(const char* words) {
   consoleColor(7, -1);
   consoleLocate(24, 30);
-  consolePrint("READING DATA ");
+  consolePrint(words);
   consoleColor(23, -1);
   consolePrint("---");
   consoleColor(7, -1);
@@ -94,7 +94,7 @@ static Flow loadAscii(const std::string& name) {
 }
 
 Flow loadPriceSeries() {
-  progressText();
+  progressText("READING DATA ");
   std::string name = priceFileName();
   if (gSettings.format == "R") return loadRandom(name);
   return loadAscii(name);

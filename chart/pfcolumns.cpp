@@ -12,6 +12,7 @@
 #include "chart/pfcolumns.h"
 
 #include "chart/errors.h"
+#include "chart/loader.h"
 #include "common/failure.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -137,12 +138,7 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
 
 Flow buildColumns() {
   // Progress text over the loader's.
-  consoleColor(7, -1);
-  consoleLocate(24, 30);
-  consolePrint("THINKING ABOUT THE DATA ");
-  consoleColor(23, -1);
-  consolePrint("---");
-  consoleColor(7, -1);
+  progressText("THINKING ABOUT THE DATA ");
 
   BuildResult result = buildColumnList(gSeries, gRequest.boxSize, gRequest.reversal, &gColumns);
   if (result == BUILD_NO_CHANGE) {
