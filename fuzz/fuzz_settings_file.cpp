@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put("CORVALE", settings);
   headlessStart();
   gFailure = Failure{};
-  // Enough for a chart of the year; a drawing whose counting loops no longer move ends by
-  // Ctrl+Break when the budget is spent.
-  headlessSetBoundaryBudget(30000);
+  // Ten times what a chart of the year takes; a drawing whose counting loops no longer
+  // move ends by Ctrl+Break when the budget is spent.
+  headlessSetBoundaryBudget(2000);
   headlessType("{Enter}{Enter}{Enter}{Enter}{Enter}x");
   int status = chartRun();
   if (status == 0) {
