@@ -325,8 +325,9 @@ void useCountingDouble() {
   platformUse(&ops);
 }
 
-// One run of the monkey: the program is started again on the keys that are left each time
-// it ends with a failure, as a user would, until Ctrl+Break ends it. Returns the sessions.
+// What the monkey's runs came to. In a run the program is started again on the keys that
+// are left each time it ends with a failure, as a user would, until Ctrl+Break ends it;
+// each start is a session.
 struct MonkeyTally {
   long long keys = 0, timed = 0, sessions = 0, runs = 0, boundaries = 0;
   std::map<std::string, int> endings;
