@@ -135,8 +135,11 @@ Flow drawColumn(const Column& column, float x, float basePrice, float boxSize) {
         if (r <= lastTopRow) row = r;
       }
       rows[n] = row;
-      p += step;
-      more = upward ? p <= top : p >= top;
+      // A box so small beside the price that adding it leaves the price as it was would
+      // place the same glyph for ever: the column ends with that box drawn once.
+      const float next = p + step;
+      more = next != p && (upward ? next <= top : next >= top);
+      p = next;
     }
     for (int i = 0; i < n; i++) {
       if (rows[i] >= 0) {
@@ -190,6 +193,8 @@ Flow drawScale(float n, float basePrice, float boxSize) {
       idle = 0;
       PF_TRY(stepBoundary());
     }
+    // A step too small to move a whole-number level would draw the same level for ever.
+    if (p + step == p) break;
   }
   return FLOW_GO;
 }

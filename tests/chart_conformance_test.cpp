@@ -5,6 +5,8 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "chart/state.h"
+#include "platform/canvas.h"
 #include "common/failure.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -47,6 +49,24 @@ TEST_F(ChartConformance, ConfirmationLabelsStayAtTheirPlacesBeforeALongAnswer) {
   EXPECT_EQ(textFrom(10, 1), "\\" + folder + "\\");
   EXPECT_EQ(textFrom(11, 8), "FILE FORMAT IS RANDOM");
   EXPECT_EQ(textFrom(16, 5), "IS THIS CORRECT?");
+}
+
+// A box far smaller than the last digit of the prices leaves a box price unchanged when
+// it is added: the column's counting loop would place the same glyph for ever. The column
+// ends with that box drawn once, and the chart is complete and answers its keys.
+TEST_F(ChartConformance, ABoxTooSmallToMoveThePriceEndsItsColumn) {
+  writeBytes("CORVALE", "\":\",\"\",\"A\"\r\n");
+  writeBytes("TINY.DAT", "\" 1/ 5/87\",50,50,50\r\n\" 1/ 6/87\",60,60,60\r\n");
+  headlessSetBoundaryBudget(1000000);
+  EXPECT_EQ(run("TINY{Enter}.0000001{Enter}{Enter}x"), 0);
+  EXPECT_LT(headlessBoundaries(), 1000000);  // ended by the script, not by the budget
+  EXPECT_EQ(headlessScriptLeft(), 0);         // the chart took the x
+  EXPECT_TRUE(gConsole.canvasMode);
+  EXPECT_EQ(gColumns.columnCount, 1.0f);
+  // The one box it drew: the X glyph at the box of price 50 = basePrice (top row 195).
+  EXPECT_TRUE(canvasPixel(52, 195));
+  EXPECT_TRUE(canvasPixel(53, 196));
+  EXPECT_TRUE(canvasPixel(55, 197));
 }
 
 }  // namespace

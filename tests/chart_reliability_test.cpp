@@ -576,12 +576,13 @@ TEST(ChartLargeInput, RandomFilesOfArbitraryBytesNeverCrashOrHang) {
       bytes.replace(static_cast<size_t>(r) * RECORD_LEN + 12, 4, mbf(c));
     }
     put("DATA/X.dat", bytes);
-    // A box of 1 on prices as large as 10^38 makes counting loops whose value no longer
-    // moves: such a drawing runs until Ctrl+Break, which the double presses once the
-    // budget of boundaries is spent.
+    // A box of 1 on prices as large as 10^38 does not move such a price: the counting
+    // loops end there; the budget of boundaries is a guard all the same.
     int status = runChart("X{Enter}1/1/83{Enter}6/30/89{Enter}{Enter}{Enter}{Up}{Right}L{Right} {Down} /{Left}", nullptr,
                           10'000);
-    if (status == 0) EXPECT_TRUE(headlessScriptEnded());
+    if (status == 0) {
+      EXPECT_TRUE(headlessScriptEnded());
+    }
     EXPECT_TRUE(status == 0 || status == 1 || (status == 3 && specifiedChartFailure(gFailure.code)))
         << status << " " << gFailure.code;
     EXPECT_EQ(get("DATA/X.dat"), bytes);
