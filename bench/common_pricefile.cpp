@@ -25,7 +25,7 @@ struct Day {
 // The DJIA closes by day number; made-up values when the data file is missing.
 std::vector<Day> loadCloses() {
   std::vector<Day> days;
-  FILE* f = fopen("/work/shared/data/djia_close_1983-1999.csv", "r");
+  FILE* f = fopen(PF_SOURCE_DIR "/data/djia_close_1983-1999.csv", "r");
   char line[128];
   if (f) {
     while (fgets(line, sizeof line, f)) {

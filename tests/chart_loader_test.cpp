@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const DJIA = "/work/shared/data/djia_close_1983-1999.csv";
+const char* const DJIA = PF_SOURCE_DIR "/data/djia_close_1983-1999.csv";
 const char* const NO_CHANGE = "sorry, no price changes were detected -- program will restart in 5 seconds.";
 
 // Day 1, January 1, 1983, was a Saturday.
