@@ -124,14 +124,19 @@ constexpr int kItemMax = 255;   // characters an item holds; the rest begins the
 constexpr int kEnd = -1;        // no data remain
 constexpr int kCtrlZ = 26;
 
+// A file source scans the file's buffered span in place; this hands back what it took,
+// when it needs the next span and when the reading operation ends.
+int syncFile(TextSource* src, int rc) {
+  if (!src->inMemory) fileConsume(src->slot, static_cast<int>(src->pos));
+  src->pos = 0;
+  src->length = 0;
+  return rc;
+}
+
 // The next byte without taking it; kEnd at the physical end or at a Ctrl-Z.
-// A file source scans the file's buffered span in place and hands back what it took
-// (syncFile) when it needs the next span and when the reading operation ends.
 int peekByte(TextSource* src, int* byte) {
   if (!src->inMemory && src->pos >= src->length) {
-    fileConsume(src->slot, static_cast<int>(src->pos));
-    src->pos = 0;
-    src->length = 0;
+    syncFile(src, FAIL_NONE);
     int len = 0;
     int rc = fileInputSpan(src->slot, &src->bytes, &len);
     if (rc != FAIL_NONE) return rc;
@@ -143,17 +148,7 @@ int peekByte(TextSource* src, int* byte) {
 }
 
 // Takes the byte peekByte has just shown (never called at the end of the data).
-int takeByte(TextSource* src) {
-  src->pos++;
-  return FAIL_NONE;
-}
-
-int syncFile(TextSource* src, int rc) {
-  if (!src->inMemory) fileConsume(src->slot, static_cast<int>(src->pos));
-  src->pos = 0;
-  src->length = 0;
-  return rc;
-}
+void takeByte(TextSource* src) { src->pos++; }
 
 int skipBlanks(TextSource* src) {
   for (;;) {
@@ -161,8 +156,7 @@ int skipBlanks(TextSource* src) {
     int rc = peekByte(src, &b);
     if (rc != FAIL_NONE) return rc;
     if (b != ' ') return FAIL_NONE;
-    rc = takeByte(src);
-    if (rc != FAIL_NONE) return rc;
+    takeByte(src);
   }
 }
 
@@ -173,8 +167,7 @@ int takeRun(TextSource* src, int which) {
     int rc = peekByte(src, &b);
     if (rc != FAIL_NONE) return rc;
     if (b != which) return FAIL_NONE;
-    rc = takeByte(src);
-    if (rc != FAIL_NONE) return rc;
+    takeByte(src);
   }
 }
 
@@ -187,17 +180,19 @@ int endItem(TextSource* src) {
     int rc = peekByte(src, &b);
     if (rc != FAIL_NONE) return rc;
     if (b != ' ' && b != '\t' && b != '"') break;
-    rc = takeByte(src);
-    if (rc != FAIL_NONE) return rc;
+    takeByte(src);
   }
-  if (b == ',') return takeByte(src);
+  if (b == ',') {
+    takeByte(src);
+    return FAIL_NONE;
+  }
   if (b != '\r' && b != '\n') return FAIL_NONE;
-  int rc = takeByte(src);
-  if (rc == FAIL_NONE) rc = takeRun(src, '\n');
+  takeByte(src);
+  int rc = takeRun(src, '\n');
   if (rc != FAIL_NONE || b != '\n') return rc;
   int next;
   rc = peekByte(src, &next);
-  if (rc == FAIL_NONE && next == '\r') rc = takeByte(src);
+  if (rc == FAIL_NONE && next == '\r') takeByte(src);
   return rc;
 }
 
@@ -210,12 +205,14 @@ int collect(TextSource* src, char* buf, int* len, bool stopAtBlank, bool quoted)
     if (rc != FAIL_NONE) return rc;
     if (b == kEnd) break;
     if (quoted) {
-      if (b == '"') return takeByte(src);   // the closing quote is not part of the item
+      if (b == '"') {   // the closing quote is taken, and is not part of the item
+        takeByte(src);
+        break;
+      }
     } else if (b == ',' || b == '\r' || b == '\n' || (stopAtBlank && b == ' ')) {
       break;
     }
-    rc = takeByte(src);
-    if (rc != FAIL_NONE) return rc;
+    takeByte(src);
     buf[(*len)++] = static_cast<char>(b);
   }
   return FAIL_NONE;
@@ -253,10 +250,7 @@ int sourceReadTextItem(TextSource* src, std::string* item) {
   rc = peekByte(src, &b);
   if (rc != FAIL_NONE) return rc;
   bool quoted = b == '"';
-  if (quoted) {
-    rc = takeByte(src);
-    if (rc != FAIL_NONE) return rc;
-  }
+  if (quoted) takeByte(src);
   char buf[kItemMax];
   int len = 0;
   rc = collect(src, buf, &len, false, quoted);
