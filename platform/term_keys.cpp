@@ -217,6 +217,24 @@ void unicodeKey(Sink* s, int code, int mods, int eventType) {
   if (byte >= 0) emitKey(s, ordinaryKey(static_cast<uint8_t>(byte)));
 }
 
+// The finals CSI and SS3 share: the cursor keys (lower case: rxvt's Shift and Ctrl
+// forms), Home, End and F1-F4. 0 for any other final.
+uint8_t cursorScan(uint8_t final) {
+  switch (final) {
+    case 'A': case 'a': return SCAN_UP;
+    case 'B': case 'b': return SCAN_DOWN;
+    case 'C': case 'c': return SCAN_RIGHT;
+    case 'D': case 'd': return SCAN_LEFT;
+    case 'H': return SCAN_HOME;
+    case 'F': return SCAN_END;
+    case 'P': return SCAN_F1;
+    case 'Q': return SCAN_F2;
+    case 'R': return SCAN_F3;
+    case 'S': return SCAN_F4;
+    default: return 0;
+  }
+}
+
 void finishCsi(KeyDecoder* d, Sink* s) {
   if (d->seqOverflow) return;  // too long to be a key: swallowed
   Csi csi;
@@ -231,17 +249,11 @@ void finishCsi(KeyDecoder* d, Sink* s) {
     return;
   }
   if (csi.marker != 0) return;
+  if (uint8_t scan = cursorScan(static_cast<uint8_t>(csi.final))) {
+    emitKey(s, extendedKey(scan));
+    return;
+  }
   switch (csi.final) {
-    case 'A': case 'a': emitKey(s, extendedKey(SCAN_UP)); return;
-    case 'B': case 'b': emitKey(s, extendedKey(SCAN_DOWN)); return;
-    case 'C': case 'c': emitKey(s, extendedKey(SCAN_RIGHT)); return;
-    case 'D': case 'd': emitKey(s, extendedKey(SCAN_LEFT)); return;
-    case 'H': emitKey(s, extendedKey(SCAN_HOME)); return;
-    case 'F': emitKey(s, extendedKey(SCAN_END)); return;
-    case 'P': emitKey(s, extendedKey(SCAN_F1)); return;
-    case 'Q': emitKey(s, extendedKey(SCAN_F2)); return;
-    case 'R': emitKey(s, extendedKey(SCAN_F3)); return;
-    case 'S': emitKey(s, extendedKey(SCAN_F4)); return;
     case 'Z': emitKey(s, extendedKey(15)); return;  // Shift+Tab
     case 'u':
       if (csi.count >= 1) unicodeKey(s, p0, csi.count > 1 ? csi.params[1] : 1, csi.count > 1 ? csi.subs[1] : -1);
@@ -261,17 +273,11 @@ void finishCsi(KeyDecoder* d, Sink* s) {
 void finishSs3(KeyDecoder* d, Sink* s) {
   if (d->seqOverflow) return;
   uint8_t f = d->seq[d->seqLen - 1];
+  if (uint8_t scan = cursorScan(f)) {
+    emitKey(s, extendedKey(scan));
+    return;
+  }
   switch (f) {
-    case 'A': case 'a': emitKey(s, extendedKey(SCAN_UP)); return;
-    case 'B': case 'b': emitKey(s, extendedKey(SCAN_DOWN)); return;
-    case 'C': case 'c': emitKey(s, extendedKey(SCAN_RIGHT)); return;
-    case 'D': case 'd': emitKey(s, extendedKey(SCAN_LEFT)); return;
-    case 'H': emitKey(s, extendedKey(SCAN_HOME)); return;
-    case 'F': emitKey(s, extendedKey(SCAN_END)); return;
-    case 'P': emitKey(s, extendedKey(SCAN_F1)); return;
-    case 'Q': emitKey(s, extendedKey(SCAN_F2)); return;
-    case 'R': emitKey(s, extendedKey(SCAN_F3)); return;
-    case 'S': emitKey(s, extendedKey(SCAN_F4)); return;
     case 'M': emitKey(s, ordinaryKey(KEY_ENTER)); return;
     case 'X': emitKey(s, ordinaryKey('=')); return;
     default: break;
