@@ -55,10 +55,9 @@ struct TerminalState {
   int wakeFds[2];             // the self-pipe of the signal handlers
   int64_t startMs;
   int64_t lastFrameMs;
-  unsigned boundaries;
 };
 
-TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0};
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0};
 Presenter gPresenter;
 KeyDecoder gDecoder;
 char gFrame[8 << 20];
