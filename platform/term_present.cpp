@@ -192,6 +192,13 @@ void paintNotice(const Presenter* p, TermOut* out) {
   noticeLine(p, 4, "Please make the window larger.", out);
 }
 
+// Deletes a kitty image and its placements, with the answer suppressed.
+void kittyDelete(unsigned imageId, TermOut* out) {
+  outStr(out, "\x1b_Ga=d,d=I,q=2,i=");
+  outUint(out, imageId);
+  outStr(out, "\x1b\\");
+}
+
 void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, const TextOptions& opts, bool fresh,
                  TermOut* out) {
   if (mode == GFX_KITTY || mode == GFX_SIXEL) {
@@ -202,11 +209,7 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
     if (mode == GFX_KITTY) {
       unsigned id = p->kittyImage == 1 ? 2 : 1;
       if (!kittyEncode(canvas.bits, w, h, CONSOLE_COLS, CONSOLE_ROWS, id, p->scratch, p->scratchCap, out)) return;
-      if (p->kittyImage != 0) {  // the new image is up; the old one goes
-        outStr(out, "\x1b_Ga=d,d=I,q=2,i=");
-        outUint(out, p->kittyImage);
-        outStr(out, "\x1b\\");
-      }
+      if (p->kittyImage != 0) kittyDelete(p->kittyImage, out);  // the new image is up; the old one goes
       p->kittyImage = id;
     } else {
       // On a terminal of exactly 25 rows the image reaches the last row; display mode keeps
@@ -254,9 +257,7 @@ void presenterFrame(Presenter* p, const ConsoleState& console, const CanvasState
   }
   if (fresh) {
     if (p->kittyImage != 0) {
-      outStr(out, "\x1b_Ga=d,d=I,q=2,i=");
-      outUint(out, p->kittyImage);
-      outStr(out, "\x1b\\");
+      kittyDelete(p->kittyImage, out);
       p->kittyImage = 0;
     }
     outStr(out, "\x1b[0m\x1b[2J");
