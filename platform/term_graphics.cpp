@@ -483,24 +483,12 @@ int brailleGlyph(uint8_t code, char out[4]) {
     out[0] = ' ';
     return 1;
   }
-  unsigned cp = 0x2800u + code;
-  out[0] = static_cast<char>(0xE0 | (cp >> 12));
-  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 3;
+  return utf8Encode(0x2800u + code, out);
 }
 
 int halfBlockGlyph(uint8_t code, char out[4]) {
   static const unsigned glyphs[4] = {0x20, 0x2580, 0x2584, 0x2588};  // none, upper, lower, both
-  unsigned cp = glyphs[code & 3];
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  out[0] = static_cast<char>(0xE0 | (cp >> 12));
-  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 3;
+  return utf8Encode(glyphs[code & 3], out);
 }
 
 uint8_t gCodes[GLYPH_GRID_ROWS][GLYPH_GRID_COLS];

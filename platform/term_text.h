@@ -28,6 +28,23 @@ void outCommit(TermOut* out, char* end);
 // The Unicode code point of each code page 437 byte, control bytes included (0x00 shows
 // as a blank, 0x01 as a white smiling face, ..., 0x7F as a house, 0xFF as a no-break space).
 extern const uint16_t kCp437Unicode[256];
+// UTF-8 of a code point below 0x10000 (every glyph the backend sends): 1 to 3 bytes into
+// out, returns the count.
+inline int utf8Encode(unsigned cp, char out[4]) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (cp >> 12));
+  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 3;
+}
 // UTF-8 of a byte's glyph: 1 to 3 bytes into out, returns the count.
 int cp437Utf8(uint8_t ch, char out[4]);
 // The byte whose glyph is the code point, for typed characters: printable ASCII and the
