@@ -377,8 +377,6 @@ size_t kittyPng(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t s
 
 bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsigned imageId, uint8_t* scratch,
                  size_t scratchCap, TermOut* out) {
-  w = clampSize(w, SCALED_MAX_W);
-  h = clampSize(h, SCALED_MAX_H);
   size_t n = kittyPng(bits, w, h, scratch, scratchCap);
   if (n == 0) return false;
   const size_t chunk = 3072;  // 4096 base64 characters, the protocol's largest chunk
@@ -403,8 +401,8 @@ bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsig
 }
 
 void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out) {
-  w = w < 1 ? 1 : (w > CANVAS_W ? CANVAS_W : w);
-  h = h < 1 ? 1 : (h > CANVAS_H ? CANVAS_H : h);
+  w = clampSize(w, CANVAS_W);
+  h = clampSize(h, CANVAS_H);
   out->w = w;
   out->h = h;
   for (int dy = 0; dy < h; dy++) memset(out->dots[dy], 0, static_cast<size_t>(w));
