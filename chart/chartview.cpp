@@ -61,12 +61,6 @@ inline int nearestPixel(double v) {
 // The chart frame: y counts up from the bottom pixel row.
 inline int frameRow(float y) { return nearestPixel(199.0 - static_cast<double>(y)); }
 
-inline float roundDown(float x) {
-  if (!(x > -8388608.0f && x < 8388608.0f)) return x;  // whole already (or NaN)
-  float t = static_cast<float>(static_cast<int>(x));
-  return t > x ? t - 1.0f : t;
-}
-
 Flow switchToCanvas() {
   gConsole.canvasMode = true;
   consoleClear();  // the canvas, all 0, and the text cursor to row 1, column 1

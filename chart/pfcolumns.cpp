@@ -14,6 +14,7 @@
 #include "chart/errors.h"
 #include "chart/loader.h"
 #include "common/failure.h"
+#include "common/numtext.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
@@ -23,23 +24,6 @@ constexpr int LOC_TABLE_FULL = 610;
 
 constexpr int SLOT_HIGH = 2;
 constexpr int SLOT_LOW = 3;
-
-// Above 2^23 every 4-byte real is whole already (and NaN stays NaN).
-constexpr float WHOLE_FROM = 8388608.0f;
-
-// The largest whole number not above x.
-inline float roundDown(float x) {
-  if (!(x > -WHOLE_FROM && x < WHOLE_FROM)) return x;
-  float t = static_cast<float>(static_cast<int>(x));
-  return t - static_cast<float>(t > x);
-}
-
-// The smallest whole number not below x.
-inline float roundUp(float x) {
-  if (!(x > -WHOLE_FROM && x < WHOLE_FROM)) return x;
-  float t = static_cast<float>(static_cast<int>(x));
-  return t + static_cast<float>(t < x);
-}
 
 // The rows that exist: 1 to rowCount, never past the table.
 int rowsOf(const PriceSeries& series) {

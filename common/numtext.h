@@ -1,5 +1,6 @@
 #pragma once
-// How every number is written: on the console and into text price files.
+// How every number is written (on the console and into text price files), and how reals
+// are rounded to whole numbers.
 #include <string>
 
 // The number text of a 4-byte real, without sign: 5, .5, 45.375, .1000000014901161,
@@ -13,3 +14,16 @@ std::string numericPrintForm(float value);
 // Rounds to the nearest whole number, ties to the even one (pixels, rows, indexes).
 // Values beyond the range of int give its nearest end; NaN gives 0.
 int roundEven(double value);
+
+// The largest whole number not above x, and the smallest not below it, as 4-byte reals.
+// From 2^23 on every 4-byte real is whole already (and NaN stays NaN).
+inline float roundDown(float x) {
+  if (!(x > -8388608.0f && x < 8388608.0f)) return x;
+  float t = static_cast<float>(static_cast<int>(x));
+  return t - static_cast<float>(t > x);
+}
+inline float roundUp(float x) {
+  if (!(x > -8388608.0f && x < 8388608.0f)) return x;
+  float t = static_cast<float>(static_cast<int>(x));
+  return t + static_cast<float>(t < x);
+}
