@@ -110,7 +110,7 @@ int canvasXorImage(const Image* image, int x, int y) {
 static const uint8_t kBoxGlyph[8] = {0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00};
 
 const uint8_t* fontGlyph(uint8_t ch) {
-  if (ch >= 0x20 && ch <= 0x7E) return gFont8x8[ch - 0x20];
+  if (ch >= FONT_FIRST && ch <= FONT_LAST) return gFont8x8[ch - FONT_FIRST];
   return kBoxGlyph;
 }
 

@@ -5,4 +5,4 @@ constexpr int FONT_FIRST = 0x20;
 constexpr int FONT_LAST = 0x7E;
 constexpr int FONT_COUNT = FONT_LAST - FONT_FIRST + 1;
 
-extern const unsigned char gFont8x8[95][8];
+extern const unsigned char gFont8x8[FONT_COUNT][8];
