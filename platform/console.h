@@ -23,7 +23,7 @@ struct ConsoleState {
 };
 extern ConsoleState gConsole;
 
-void consoleReset();                 // blank screen, yellow on black... as at power-on: 7 on 0
+void consoleReset();                 // as at power-on: blank screen, light grey on black (7 on 0)
 void consoleTextMode();              // select the text screen (leave the canvas)
 void consoleClear();                 // blank every cell in the current colours, cursor to 1,1
 void consoleColor(int fg, int bg);   // fg 0-31, bg 0-15; a negative value keeps the current one
