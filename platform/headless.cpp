@@ -164,8 +164,7 @@ void headlessStart() {
   gH.day = 21;
   gH.year = 1987;
   faultReset();
-  gH.granted = 1;  // the first boundary is looked at
-  gBoundaryCountdown = 1;
+  gH.granted = 1;  // the first boundary is looked at (platformUse sets the countdown to 1)
   gKeyboard.capsLock = false;
   keyboardReset();
   gKeyboard.keysTaken = 0;  // a fresh machine
@@ -173,7 +172,6 @@ void headlessStart() {
   consoleReset();
   canvasClear();
   platformUse(&kHeadless);
-  gBoundaryCountdown = 1;
 }
 
 void headlessType(const char* script) {
