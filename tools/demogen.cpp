@@ -42,8 +42,6 @@ struct DayTable {
   float close[DAY_SLOTS];
 };
 
-DayTable gMadeUp;
-DayTable gDow;
 
 // The made-up tickers. Prices wander around a slowly moving level inside a band, so that a
 // chart of any few years fits on the canvas at the box size the README suggests.
@@ -61,6 +59,9 @@ const TickerShape kTickers[] = {
     {"ZEN", 777u, 160.0, 95.0, 290.0, 0.018},
 };
 constexpr int TICKER_COUNT = static_cast<int>(sizeof kTickers / sizeof kTickers[0]);
+
+DayTable gMadeUp[TICKER_COUNT];  // each made once, written in both layouts
+DayTable gDow;
 
 // splitmix64: a small generator with the same output on every machine.
 uint64_t gRandomState;
@@ -255,18 +256,16 @@ int main(int argc, char** argv) {
   const int randomFirst = static_cast<int>(dayFromDate("1/1/87"));
   const int dowAsciiLast = static_cast<int>(dayFromDate("12/31/89"));
 
+  for (int i = 0; i < TICKER_COUNT; i++) makeMadeUp(kTickers[i], asciiFirst, LAST_DAY, &gMadeUp[i]);
+
   if (writeSettings(ascii, "A") != 0 || writeSettings(random, "R") != 0) return 1;
   printf("ASCII layout (%s):\n", ascii.c_str());
-  for (int i = 0; i < TICKER_COUNT; i++) {
-    makeMadeUp(kTickers[i], asciiFirst, LAST_DAY, &gMadeUp);
-    if (writeAscii(ascii, kTickers[i].name, gMadeUp, asciiFirst, asciiLast) != 0) return 1;
-  }
+  for (int i = 0; i < TICKER_COUNT; i++)
+    if (writeAscii(ascii, kTickers[i].name, gMadeUp[i], asciiFirst, asciiLast) != 0) return 1;
   if (writeAscii(ascii, "DJ", gDow, 1, dowAsciiLast) != 0) return 1;
   printf("RANDOM layout (%s):\n", random.c_str());
-  for (int i = 0; i < TICKER_COUNT; i++) {
-    makeMadeUp(kTickers[i], asciiFirst, LAST_DAY, &gMadeUp);
-    if (writeRandom(random, kTickers[i].name, gMadeUp, randomFirst, LAST_DAY) != 0) return 1;
-  }
+  for (int i = 0; i < TICKER_COUNT; i++)
+    if (writeRandom(random, kTickers[i].name, gMadeUp[i], randomFirst, LAST_DAY) != 0) return 1;
   if (writeRandom(random, "DJ", gDow, 1, LAST_DAY) != 0) return 1;
   return 0;
 }
