@@ -21,10 +21,14 @@ std::string lineValue(const std::string& line) {
   return line.substr(i, end - i);
 }
 
-static void rubOut() {
+// Takes the last character off the line and off the screen; false when the line is empty.
+static bool rubOut(std::string* line) {
+  if (line->empty()) return false;
+  line->pop_back();
   consoleCursorBack();
   consolePutChar(' ');
   consoleCursorBack();
+  return true;
 }
 
 Flow inputLine(const char* prompt, bool questionMark, std::string* answer) {
@@ -47,23 +51,15 @@ Flow inputLine(const char* prompt, bool questionMark, std::string* answer) {
           consolePutChar(c);
         }
       } else if (c == KEY_BACKSPACE) {
-        if (!line.empty()) {
-          line.pop_back();
-          rubOut();
-        }
+        rubOut(&line);
       } else if (c == KEY_ESC) {
-        while (!line.empty()) {
-          line.pop_back();
-          rubOut();
+        while (rubOut(&line)) {
         }
       } else if (c == KEY_ENTER) {
         break;
       }
     } else if (k.len == 2 && k.c[1] == SCAN_LEFT) {
-      if (!line.empty()) {
-        line.pop_back();
-        rubOut();
-      }
+      rubOut(&line);
     }
   }
   gConsole.cursorShown = false;
