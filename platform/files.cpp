@@ -69,9 +69,11 @@ bool findInFolder(const char* dir, const char* component, char* found, size_t ca
   char path[PATH_MAX];
   int w = snprintf(path, sizeof path, "%s/%s", dir, component);
   if (w < 0 || static_cast<size_t>(w) >= sizeof path) return false;
+  size_t len = strlen(component);
+  if (len >= cap) return false;  // longer than any name a folder holds
   struct stat st;
   if (lstat(path, &st) == 0) {
-    snprintf(found, cap, "%s", component);
+    memcpy(found, component, len + 1);
     return true;
   }
   DIR* d = opendir(dir);
