@@ -27,6 +27,7 @@
 #include "common/failure.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "tests/support/mbfbytes.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ std::string gFolder;
 std::string gHome;  // the folder the fuzzer runs in: it writes its corpus there
 std::string gRandomFile, gAsciiFile;
 std::set<std::string> gFixtures;
-
-std::string mbf(float v) {
-  uint32_t bits;
-  memcpy(&bits, &v, 4);
-  uint32_t e = (bits >> 23) & 0xFF;
-  if (e == 0) return std::string(4, '\0');
-  std::string b(4, '\0');
-  b[0] = static_cast<char>(bits & 0xFF);
-  b[1] = static_cast<char>((bits >> 8) & 0xFF);
-  b[2] = static_cast<char>(((bits >> 24) & 0x80) | ((bits >> 16) & 0x7F));
-  b[3] = static_cast<char>(e + 2);
-  return b;
-}
 
 void put(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);

@@ -12,28 +12,15 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "support/tempdir.h"
+#include "support/mbfbytes.h"
 
 namespace {
-
-// A 4-byte real in Microsoft Binary Format, built from the IEEE bits.
-std::string mbfBytes(float v) {
-  uint32_t bits;
-  memcpy(&bits, &v, 4);
-  uint32_t e = (bits >> 23) & 0xFF;
-  if (e == 0) return std::string(4, '\0');
-  std::string b(4, '\0');
-  b[0] = static_cast<char>(bits & 0xFF);
-  b[1] = static_cast<char>((bits >> 8) & 0xFF);
-  b[2] = static_cast<char>(((bits >> 24) & 0x80) | ((bits >> 16) & 0x7F));
-  b[3] = static_cast<char>(e + 2);
-  return b;
-}
 
 // A RANDOM-layout file whose only record is day `day`.
 std::string oneRecordFile(int day, float high, float low, float close) {
   std::string image(static_cast<size_t>(day - 1) * RECORD_LEN, '\0');
-  return image + mbfBytes(0) + mbfBytes(high) + mbfBytes(low) + mbfBytes(close) + mbfBytes(0) +
-         mbfBytes(0);
+  return image + mbf(0) + mbf(high) + mbf(low) + mbf(close) + mbf(0) +
+         mbf(0);
 }
 
 std::string answers(const std::string& ticker, const std::string& direction,

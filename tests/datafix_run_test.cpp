@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "support/mbfbytes.h"
 
 namespace {
 
@@ -30,21 +31,6 @@ constexpr int MON_JAN_5_87 = 1466;   // a week of five trading days runs 1466-14
 
 const char* const kTickerPrompt = "Enter ticker symbol to convert (or ctrl-break to end)- ";
 const char* const kDirectionPrompt = "Create random file from ASCII (R), or ASCII from random (A)? ";
-
-// A 4-byte real in Microsoft Binary Format, built here from the IEEE bits so that the
-// expected files do not depend on the code under test.
-std::string mbf(float v) {
-  uint32_t bits;
-  memcpy(&bits, &v, 4);
-  uint32_t e = (bits >> 23) & 0xFF;
-  if (e == 0) return std::string(4, '\0');
-  std::string b(4, '\0');
-  b[0] = static_cast<char>(bits & 0xFF);
-  b[1] = static_cast<char>((bits >> 8) & 0xFF);
-  b[2] = static_cast<char>(((bits >> 24) & 0x80) | ((bits >> 16) & 0x7F));
-  b[3] = static_cast<char>(e + 2);
-  return b;
-}
 
 struct Prices {
   float high, low, close;

@@ -20,6 +20,7 @@
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "support/mbfbytes.h"
 
 namespace rely {
 
@@ -109,21 +110,6 @@ inline std::string dateText(const Quote& q) {
 inline int dayOf(const Quote& q) {
   makeMonthLengths();
   return static_cast<int>(dayFromDate(dateText(q)));
-}
-
-// A 4-byte real in Microsoft Binary Format, built from the IEEE bits here, so that
-// expected files do not depend on the code under test.
-inline std::string mbf(float v) {
-  uint32_t bits;
-  memcpy(&bits, &v, 4);
-  uint32_t e = (bits >> 23) & 0xFF;
-  if (e == 0) return std::string(4, '\0');
-  std::string b(4, '\0');
-  b[0] = static_cast<char>(bits & 0xFF);
-  b[1] = static_cast<char>((bits >> 8) & 0xFF);
-  b[2] = static_cast<char>(((bits >> 24) & 0x80) | ((bits >> 16) & 0x7F));
-  b[3] = static_cast<char>(e + 2);
-  return b;
 }
 
 inline std::string recordBytes(float high, float low, float close) {
