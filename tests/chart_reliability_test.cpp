@@ -304,11 +304,6 @@ bool specifiedChartFailure(int code) {
   }
 }
 
-int envInt(const char* name, int fallback) {
-  const char* v = getenv(name);
-  return v && *v ? atoi(v) : fallback;
-}
-
 // The double with one thing more: it counts the frames presented while the canvas is
 // shown, that is the waits for a key on a chart or in line-drawing mode.
 long long gCanvasFrames = 0;

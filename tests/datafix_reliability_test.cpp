@@ -292,11 +292,6 @@ bool specifiedDatafixFailure(int code) {
   }
 }
 
-int envInt(const char* name, int fallback) {
-  const char* v = getenv(name);
-  return v && *v ? atoi(v) : fallback;
-}
-
 TEST(DatafixMonkey, RandomKeysEndByCtrlBreakOrASpecifiedFailure) {
   const int runs = envInt("PF_MONKEY_RUNS", 16);
   const int keysPerRun = envInt("PF_MONKEY_KEYS", 4000);

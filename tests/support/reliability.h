@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -249,3 +250,9 @@ inline Key randomTimedKey(std::mt19937& rng, bool arrowsMostly) {
 }
 
 }  // namespace rely
+
+// A count from the environment (the monkey's run counts), or the fallback.
+inline int envInt(const char* name, int fallback) {
+  const char* v = getenv(name);
+  return v && *v ? atoi(v) : fallback;
+}
