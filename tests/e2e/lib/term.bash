@@ -1,4 +1,4 @@
-# Shared by the terminal's end-to-end scripts (tests/e2e/term_*.sh), sourced, not run.
+# Shared by the end-to-end scripts in tests/e2e (term_*.sh, demo.sh), sourced, not run.
 # Every program runs in a pane of its own tmux server (a socket in a temporary folder);
 # every wait polls the pane until a deadline, never a fixed sleep.
 set -euo pipefail
