@@ -5,7 +5,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash tools/deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${PF_FUZZ_SECONDS:-20}
 
 echo "== build and test"
