@@ -10,6 +10,7 @@
 #include "common/numtext.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 
 std::string priceFileName() { return gSettings.drive + gSettings.folder + gRequest.ticker + ".dat"; }
 
@@ -25,6 +26,15 @@ void progressText(const char* words) {
   consoleColor(23, -1);
   consolePrint("---");
   consoleColor(7, -1);
+}
+
+const char* const MESSAGE_TOO_MANY_LINES =
+    "sorry, over 2000 lines in the file: use a shorter file -- restart in 5 seconds.";
+
+Flow restartAfterMessage(const char* message) {
+  consolePrint(message);
+  PF_TRY(waitSeconds(5));
+  return FLOW_RESTART;
 }
 
 static Flow loadRandom(const std::string& name) {
@@ -83,8 +93,9 @@ static Flow loadAscii(const std::string& name) {
     if (int e = readTextLine(1, &date, &high, &low, &close)) return chartFail(e, LOC_LOAD_READ, file);
     gSeries.rowCount += 1;
     int row = roundEven(gSeries.rowCount);
-    // The table holds 2000 rows; a longer file stops here rather than being read on.
-    if (row > gSeries.capacity) return chartFail(FAIL_SUBSCRIPT, LOC_LOAD_READ, file);
+    // The table holds 2000 rows; a longer file stops here rather than being read on, and
+    // the user is told why before the request screen comes back.
+    if (row > gSeries.capacity) return restartAfterMessage(MESSAGE_TOO_MANY_LINES);
     gSeries.rows[row][2] = high;
     gSeries.rows[row][3] = low;
     gSeries.rows[row][4] = close;

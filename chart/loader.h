@@ -10,6 +10,12 @@ std::string priceFileName();
 // grey (7), then "---" blinking (23), then light grey again; the background is left as it is.
 void progressText(const char* words);
 
+// One of the program's limits was reached: the message at the cursor (it starts row 24
+// anew, as the no-change message does), a wait of 5 seconds that reads no key, and a
+// restart (FLOW_RESTART). The session goes on; the files are closed by the restart.
+Flow restartAfterMessage(const char* message);
+extern const char* const MESSAGE_TOO_MANY_LINES;    // an ASCII file of more than 2,000 lines
+
 // Reads the requested ticker's prices into gSeries, in the layout of the settings.
 Flow loadPriceSeries();
 

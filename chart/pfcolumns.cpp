@@ -8,19 +8,15 @@
 // rounding down and rounding up.
 //
 // Failure locations of this file:
-//   610  a new column would not fit in the column table (failure 9)
+// A series that would open column 601 is not charted: a message says so and the program
+// restarts (the session goes on).
 #include "chart/pfcolumns.h"
 
-#include "chart/errors.h"
 #include "chart/loader.h"
-#include "common/failure.h"
 #include "common/numtext.h"
 #include "platform/console.h"
-#include "platform/platform.h"
 
 namespace {
-
-constexpr int LOC_TABLE_FULL = 610;
 
 constexpr int SLOT_HIGH = 2;
 constexpr int SLOT_LOW = 3;
@@ -120,17 +116,18 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
   return result;
 }
 
+const char* const MESSAGE_TOO_MANY_COLUMNS =
+    "sorry, over 600 columns: use a larger box or reversal -- restart in 5 seconds.";
+
 Flow buildColumns() {
   // Progress text over the loader's.
   progressText("THINKING ABOUT THE DATA ");
 
   BuildResult result = buildColumnList(gSeries, gRequest.boxSize, gRequest.reversal, &gColumns);
   if (result == BUILD_NO_CHANGE) {
-    consolePrint("sorry, no price changes were detected -- program will restart in 5 seconds.");
-    PF_TRY(waitSeconds(5));
-    return FLOW_RESTART;
+    return restartAfterMessage("sorry, no price changes were detected -- program will restart in 5 seconds.");
   }
-  if (result == BUILD_TOO_MANY_COLUMNS) return chartFail(FAIL_SUBSCRIPT, LOC_TABLE_FULL, "");
+  if (result == BUILD_TOO_MANY_COLUMNS) return restartAfterMessage(MESSAGE_TOO_MANY_COLUMNS);
 
   // The series is released: its table is gone once the columns stand.
   gSeries.made = false;
