@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "chart/chart.h"
-#include "common/failure.h"
-#include "platform/terminal.h"
+#include "common/report.h"
+#include "platform/terminal/terminal.h"
 
 int main() {
   int rc = terminalStart("chart");

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "common/failure.h"
+#include "common/report.h"
 #include "datafix/datafix.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 int main() {
   int rc = terminalStart("datafix");
