@@ -2,8 +2,8 @@
 
 #include "chart/chart.h"
 #include "common/cmdline.h"
-#include "common/failure.h"
-#include "platform/terminal.h"
+#include "common/report.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <cstdio>
 
 #include "common/cmdline.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "datafix/datafix.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 
