@@ -7,7 +7,6 @@
 // same way (the product of two 4-byte reals is exact in double). The only roundings are
 // rounding down and rounding up.
 //
-// Failure locations of this file:
 // A series that would open column 601 is not charted: a message says so and the program
 // restarts (the session goes on).
 #include "chart/pfcolumns.h"
