@@ -10,6 +10,7 @@
 #include "common/numtext.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 std::string priceFileName() { return gSettings.drive + gSettings.folder + gRequest.ticker + ".dat"; }
@@ -39,7 +40,7 @@ Flow restartAfterMessage(const char* message) {
 
 static Flow loadRandom(const std::string& name) {
   const char* file = name.c_str();
-  if (int e = openRecordFile(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
+  if (int e = openRecordFileForReading(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
   // A range that ends before it begins reads nothing (an ending date of 2000 or later reads
   // as the day of the month, so Enter at the default would otherwise fail here).
   float capacity = 0;
@@ -107,6 +108,8 @@ static Flow loadAscii(const std::string& name) {
 Flow loadPriceSeries() {
   progressText("READING DATA ");
   std::string name = priceFileName();
+  // A settings file can hold NUL bytes, which no host name holds.
+  if (int e = fileCheckName(name.data(), name.size())) return chartFail(e, LOC_LOAD_OPEN, fileFailureName());
   if (gSettings.format == "R") return loadRandom(name);
   return loadAscii(name);
 }

@@ -20,8 +20,17 @@ constexpr int RECORD_LEN = 24;
 int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity);
 
 int fileOpenInput(int slot, const char* name);    // text for reading; 53 when missing
-int fileOpenOutput(int slot, const char* name);   // text created (or emptied) for writing
+// Text for writing. The text goes into a new file beside the target, which replaces the
+// target at fileClose once it is all on the disk: a target is never half written. Any
+// failure before, fileAbandon, or a signal that ends the program leaves the target as it
+// was (see platform/hostfile.h).
+int fileOpenOutput(int slot, const char* name);
 int fileOpenRecord(int slot, const char* name);   // 24-byte records, read and write; created when missing
+// The same for a record file that is only read: where it may not be written, it opens for
+// reading alone (and a write fails with 70).
+int fileOpenRecordReading(int slot, const char* name);
+// Only regular files are opened: a FIFO, a device or a folder fails with 75 before anything
+// waits on it.
 
 // Text input (buffered: no system call per byte): the bytes buffered ahead of the read position (refilled when none are left; *len is 0
 // at the physical end), for readers that scan: they take what they used with fileConsume.
@@ -38,10 +47,29 @@ int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]);
 int fileClose(int slot);     // writes what is buffered, then closes; closing a closed slot is fine
 // Closes every slot; returns the first failure (callers that are leaving anyway ignore it).
 int fileCloseAll();
+// For a program that ends on a failure: text output is dropped (its target stays as it
+// was); every other slot is closed as by fileClose.
+void fileAbandon(int slot);
+void fileAbandonAll();
+// The same for text output alone, from a signal handler (async-signal-safe).
+void fileAbandonFromSignal();
+
+// The advisory lock of a writer that updates a record file in place, so that two writers
+// never interleave: *inUse when another holds it (the file is then left unlocked). Ends
+// with the close.
+int fileLockForWriting(int slot, bool* inUse);
+
+// A name a program built may hold NUL bytes (read from a file) or be empty: 64 then, the
+// failure naming it with its NUL bytes written out.
+int fileCheckName(const char* name, size_t length);
 
 // Whether two names reach the same host file (device and inode when both exist, else
 // the same host path). 0 or a failure code of the mapping.
 int fileSame(const char* a, const char* b, bool* same);
 
-// The program name of the file of the last failure ("" when none).
+// The last failure of this layer: its code (0 once an open began afresh), the program name
+// of its file ("" when none), and the host's words for it ("a FIFO (named pipe), not a
+// file"; "" when the code says it all).
+int fileFailureCode();
 const char* fileFailureName();
+const char* fileFailureDetail();

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void unregisterPartial(int i) {
 // The pid a partial name ends with; 0 when the name is no partial name.
 long partialPid(const char* name) {
   if (name[0] != '.') return 0;
-  const char* mark = strstr(name + 1, PARTIAL_MARK);
+  const char* mark = strstr(name, PARTIAL_MARK);
   if (!mark) return 0;
   const char* digits = mark + sizeof PARTIAL_MARK - 1;
   if (*digits < '1' || *digits > '9') return 0;
@@ -164,22 +164,23 @@ int replaceOpen(ReplaceFile* r, const char* target) {
   } else if (snprintf(r->target, sizeof r->target, "%s", target) >= static_cast<int>(sizeof r->target)) {
     return fail(FAIL_BAD_FILE_NAME, "the name is too long");
   }
+  // The folder and the name of the target.
   char folder[PATH_MAX];
   snprintf(folder, sizeof folder, "%s", r->target);
+  const char* base = strrchr(r->target, '/');
+  base = base ? base + 1 : r->target;
   char* sep = strrchr(folder, '/');
-  const char* base = sep ? sep + 1 : folder;
-  char baseCopy[NAME_MAX + 1];
-  snprintf(baseCopy, sizeof baseCopy, "%s", base);
   if (!sep) snprintf(folder, sizeof folder, "%s", ".");
   else if (sep == folder) sep[1] = 0;
   else *sep = 0;
   removeLeftovers(folder);
 
+  // ".<name>.pf-partial.<pid>", or ".pf-partial.<pid>" for a name too long to take it.
   const char* slash = strcmp(folder, "/") == 0 ? "" : "/";
   long pid = static_cast<long>(getpid());
-  int n = snprintf(r->partial, sizeof r->partial, "%s%s.%s%s%ld", folder, slash, baseCopy, PARTIAL_MARK, pid);
-  if (n < 0 || n >= static_cast<int>(sizeof r->partial) || strlen(baseCopy) + 32 > NAME_MAX)
-    n = snprintf(r->partial, sizeof r->partial, "%s%s.%s%ld", folder, slash, PARTIAL_MARK + 1, pid);
+  bool longName = strlen(base) + 32 > NAME_MAX;
+  int n = longName ? snprintf(r->partial, sizeof r->partial, "%s%s%s%ld", folder, slash, PARTIAL_MARK, pid)
+                   : snprintf(r->partial, sizeof r->partial, "%s%s.%s%s%ld", folder, slash, base, PARTIAL_MARK, pid);
   if (n < 0 || n >= static_cast<int>(sizeof r->partial)) return fail(FAIL_BAD_FILE_NAME, "the name is too long");
 
   // Registered before it exists, so that no moment passes in which a signal would leave it.

@@ -417,12 +417,16 @@ TEST(ChartLargeInput, AFiftyMegabyteAsciiFileStopsAtRow2001WithoutBeingReadToIts
     size += block.size();
   }
   out.close();
-  EXPECT_EQ(runChart("DJ{Enter}10{Enter}3{Enter}"), 3);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
-  // The settings file costs two reads (its line, then the end); the 2,001 lines lie in the
-  // first buffer or two of the 800 the file fills.
+  // The limit is named, and after 5 seconds the request screen is back (the script's end
+  // then presses Ctrl+Break there).
+  EXPECT_EQ(runChart("DJ{Enter}10{Enter}3{Enter}"), 0);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  EXPECT_TRUE(startsWith(headlessRowAt(8, 5, 24), "Company ticker symbol"));
+  // The settings file costs two reads a start (its line, then the end); the 2,001 lines
+  // lie in the first buffer or two of the 800 the file fills.
   const long long linesBuffers = static_cast<long long>(djiaAscii(0, 2001).size() / 65520) + 1;
-  EXPECT_LE(gFaults.seen[FAULT_READ], 2 + linesBuffers);
+  EXPECT_LE(gFaults.seen[FAULT_READ], 4 + linesBuffers);
   EXPECT_GT(static_cast<long long>(size / 65520), 100 * linesBuffers);
   EXPECT_EQ(fs::file_size("DATA/DJ.dat"), size);
 
