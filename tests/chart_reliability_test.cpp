@@ -104,10 +104,13 @@ TEST(ChartFaultSweep, EveryFileOperationFailingEndsInItsHandlerWithTheFilesIntac
         cleanSettings = get("CORVALE");
         return;
       }
-      // The settings file is the one of the start, or a start of the one the dialog writes.
+      // The settings file is the one of the start, or none, or the whole one the dialog
+      // writes; nothing else is left in the folder.
       std::string now = get("CORVALE");
       if (sc.settings) EXPECT_EQ(now, settings);
-      else EXPECT_TRUE(now == "<missing>" || startsWith(cleanSettings, now)) << now;
+      else EXPECT_TRUE(now == "<missing>" || now == cleanSettings) << now;
+      for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".pf-partial."), std::string::npos) << e.path();
       bool guarded = f->kind == FAULT_OPEN &&
                      std::find(sc.guardedOpens.begin(), sc.guardedOpens.end(), f->nth) != sc.guardedOpens.end();
       if (guarded && status == 0) {
