@@ -287,8 +287,9 @@ TEST(DatafixSignals, AKillAtAnyMomentOfDirectionALeavesTheOldTargetOrTheWholeNew
 // ---------------------------------------------------------------------------------------
 // Two conversions writing one target at once, in two processes.
 
-// Runs the two scripts in two child processes that start together; returns when both end.
-void runTogether(const std::string& a, const std::string& b) {
+// Runs the two scripts in two child processes that start together, the second after
+// `laterUs` microseconds; returns when both end.
+void runTogether(const std::string& a, const std::string& b, int64_t laterUs) {
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   pid_t pids[2];
@@ -301,6 +302,7 @@ void runTogether(const std::string& a, const std::string& b) {
       char c;
       ssize_t n = read(gate[0], &c, 1);  // the gate opens for both at once
       (void)n;
+      if (i == 1) usleep(static_cast<useconds_t>(laterUs));
       _exit(runDatafix(*scripts[i]));
     }
   }
@@ -313,6 +315,15 @@ void runTogether(const std::string& a, const std::string& b) {
   }
 }
 
+// How long a headless run of the script takes here, in microseconds.
+int64_t runTime(const std::string& script) {
+  struct timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  runDatafix(script);
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  return (t1.tv_sec - t0.tv_sec) * 1000000 + (t1.tv_nsec - t0.tv_nsec) / 1000;
+}
+
 TEST(DatafixTwoWriters, DirectionRWritersNeverInterleave) {
   Workdir dir;
   const std::vector<Quote>& q = djia();
@@ -323,11 +334,16 @@ TEST(DatafixTwoWriters, DirectionRWritersNeverInterleave) {
   const std::string onlyAll = afterText(old, q, 0, q.size(), 1.0f);
   const std::string only90 = afterText(old, q, from90, to90, 2.0f);
   const std::string allThen90 = afterText(onlyAll, q, from90, to90, 2.0f);
+  const std::string all = first("DJ", "R", "all") + "N{Enter}", y90 = first("DJ", "R", "y90") + "N{Enter}";
+  put("dst/DJ.DAT", old);
+  const int64_t took = runTime(all);
+  std::mt19937 rng(3);
   std::map<std::string, int> outcomes;
-  for (int trial = 0; trial < envInt("PF_WRITER_TRIALS", 12); trial++) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
+  for (int trial = 0; trial < envInt("PF_WRITER_TRIALS", 24); trial++) {
+    const int64_t later = static_cast<int64_t>(rng() % static_cast<unsigned>(took + 1));
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", the second " + std::to_string(later) + " us later");
     put("dst/DJ.DAT", old);
-    runTogether(first("DJ", "R", "all") + "N{Enter}", first("DJ", "R", "y90") + "N{Enter}");
+    runTogether(all, y90, later);
     std::string target = get("dst/DJ.DAT");
     // One after the other (the later wins for 1990; the whole Dow after 1990 is the whole
     // Dow), or one alone when the other was told the file is in use.
@@ -338,7 +354,7 @@ TEST(DatafixTwoWriters, DirectionRWritersNeverInterleave) {
     ASSERT_NE(outcome, nullptr) << "the target is neither writer's";
     outcomes[outcome]++;
   }
-  printf("[ writers  ] direction R:");
+  printf("[ writers  ] direction R, a conversion of %lld us:", static_cast<long long>(took));
   for (const auto& [what, n] : outcomes) printf(" %s %d;", what.c_str(), n);
   printf("\n");
 }
@@ -348,17 +364,21 @@ TEST(DatafixTwoWriters, DirectionAWritersLeaveOneWholeTarget) {
   const std::string y90 = directionAOutput("1/1/90{Enter}12/31/90{Enter}");
   Workdir dir;
   put("src/DJ.DAT", djiaRandom(0, djia().size()));
+  const std::string all = first("DJ", "A") + kWholeCalendar, in90 = first("DJ", "A") + "1/1/90{Enter}12/31/90{Enter}";
+  const int64_t took = runTime(all);
+  std::mt19937 rng(4);
   std::map<std::string, int> outcomes;
-  for (int trial = 0; trial < envInt("PF_WRITER_TRIALS", 12); trial++) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
+  for (int trial = 0; trial < envInt("PF_WRITER_TRIALS", 24); trial++) {
+    const int64_t later = static_cast<int64_t>(rng() % static_cast<unsigned>(took + 1));
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", the second " + std::to_string(later) + " us later");
     put("dst/DJ.DAT", kOldText);
-    runTogether(first("DJ", "A") + kWholeCalendar, first("DJ", "A") + "1/1/90{Enter}12/31/90{Enter}");
+    runTogether(all, in90, later);
     std::string target = get("dst/DJ.DAT");
     ASSERT_TRUE(target == whole || target == y90) << target.size() << " bytes: neither writer's";
     outcomes[target == whole ? "1983-99 last" : "1990 last"]++;
     EXPECT_EQ(entries("dst"), std::vector<std::string>{"DJ.DAT"});
   }
-  printf("[ writers  ] direction A:");
+  printf("[ writers  ] direction A, a conversion of %lld us:", static_cast<long long>(took));
   for (const auto& [what, n] : outcomes) printf(" %s %d;", what.c_str(), n);
   printf("\n");
 }
