@@ -10,7 +10,7 @@ enum BuildResult { BUILD_DONE = 0, BUILD_NO_CHANGE = 1, BUILD_TOO_MANY_COLUMNS =
 // values. Never writes past out->columns.
 BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reversal, ColumnList* out);
 
-// The engine's step of chart: progress text, buildColumnList on gSeries into gColumns, the
-// series released. The no-change path prints its message, waits 5 seconds and returns
+// The engine's step of chart: progress text, buildColumnList on the series (with the box
+// size and reversal of gRequest) into *columns, the series released. The no-change path prints its message, waits 5 seconds and returns
 // FLOW_RESTART; 601 columns end the program with failure 9 (FLOW_FATAL).
-Flow buildColumns();
+Flow buildColumns(PriceSeries* series, ColumnList* columns);
