@@ -10,7 +10,8 @@
 namespace {
 
 PriceSeries gBenchSeries;
-ColumnList gBenchColumns;
+Column gBenchTable[MAX_COLUMNS + 1];
+ColumnList gBenchColumns = {gBenchTable, MAX_COLUMNS, nullptr, nullptr, 0.0f, 0.0f, 0.0f};
 
 // A daily random walk around 50 in eighths, with a high and a low around each close.
 void makeWalk() {
