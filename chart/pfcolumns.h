@@ -18,6 +18,6 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
 
 // The engine's step of chart: progress text, buildColumnList on the series (with the box
 // size and reversal of gRequest) into *columns, the series released. The no-change path
-// prints its message, waits 5 seconds and returns FLOW_RESTART; a column past the table
-// ends the program with failure 9 (FLOW_FATAL).
+// prints its message, waits 5 seconds and returns FLOW_RESTART; 601 columns end the
+// program with failure 9 (FLOW_FATAL).
 Flow buildColumns(PriceSeries* series, ColumnList* columns);
