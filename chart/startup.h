@@ -1,19 +1,8 @@
 #pragma once
-// chart's start-up, settings file and settings dialog, and the request screen.
+// chart's start-up, settings file and settings dialog.
 #include <string>
 
 #include "platform/flow.h"
-
-// Failure locations of chart's own steps (reported by the line-mode trap and in reports).
-enum ChartLocation {
-  LOC_SETTINGS_OPEN = 10,
-  LOC_SETTINGS_READ = 20,
-  LOC_SETTINGS_WRITE = 30,
-  LOC_LOAD_OPEN = 100,
-  LOC_LOAD_TABLE = 110,
-  LOC_LOAD_READ = 120,
-  LOC_LOAD_CLOSE = 130,
-};
 
 // "" stays "", otherwise one backslash at each end.
 std::string normaliseFolder(const std::string& folder);
@@ -28,4 +17,3 @@ Flow settingsDialog();
 constexpr size_t SETTINGS_VALUE_MAX = 255;
 extern const char* const SETTINGS_RULE_QUOTE;
 extern const char* const SETTINGS_RULE_LENGTH;
-Flow requestScreen();

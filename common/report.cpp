@@ -1,6 +1,7 @@
 // The report an uncaught failure ends a program with.
 #include "common/report.h"
 
+#include <climits>
 #include <cstring>
 
 #include "platform/files.h"
@@ -36,11 +37,22 @@ void printEscaped(FILE* out, const char* text) {
 void printFailureReport(FILE* out, const char* program) {
   fprintf(out, "%s: failure %d (%s)", program ? program : "", gFailure.code,
           failureMeaning(gFailure.code));
-  // The name comes from the user or from a file (a settings file can hold anything): every
+  // The names come from the user or from a file (a settings file can hold anything): every
   // byte that is not plain text is written out, so that none of them reaches the terminal.
   if (gFailure.file[0]) {
+    // The name as the program spelled it, then the Linux path it stands for (or the path
+    // tried, when it reaches no file), unless the two are the same. A bad file name
+    // stands for no path.
     fputs(": ", out);
     printEscaped(out, gFailure.file);
+    char host[PATH_MAX];
+    host[0] = 0;
+    if (gFailure.code != FAIL_BAD_FILE_NAME) fileHostPath(gFailure.file, host, sizeof host);
+    if (host[0] && strcmp(host, gFailure.file) != 0) {
+      fputs(" (", out);
+      printEscaped(out, host);
+      fputc(')', out);
+    }
   }
   if (gFailure.detail[0]) {
     fputs(": ", out);

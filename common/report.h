@@ -6,7 +6,7 @@
 #include "platform/flow.h"
 
 // The failure being reported: code, the step that failed (a number of the program's own),
-// the file involved ("" when none), and what the host found ("" when the code says it all).
+// and the file involved ("" when none).
 struct Failure {
   int code;
   int location;
@@ -18,9 +18,11 @@ extern Failure gFailure;
 // Records the failure in gFailure and returns FLOW_FATAL: the program ends with the report.
 Flow uncaughtFailure(int code, int location, const char* file);
 
-// Writes the report of gFailure, one line: "<program>: failure 53 (file not found): C:\DATA\GM.dat",
-// then ": " and the detail when there is one. Bytes that are not printable ASCII are
-// written as \xNN.
+// Writes the report of gFailure, one line: "<program>: failure 53 (file not found):
+// C:\DATA\GM.dat (/DATA/GM.dat)", the file as the program named it and, in parentheses, the
+// Linux path it reached or tried (left out when it is the same text), then ": " and the
+// detail when there is one ("a FIFO (named pipe), not a file"). Every byte that is not
+// printable ASCII is written as \xNN.
 void printFailureReport(FILE* out, const char* program);
 // Writes text with every byte outside 0x20-0x7E as \xNN.
 void printEscaped(FILE* out, const char* text);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "chart/chart.h"
+#include "chart/errors.h"
 #include "chart/loader.h"
 #include "chart/pfcolumns.h"
+#include "chart/request.h"
 #include "chart/startup.h"
 #include "chart/state.h"
 #include "common/dates.h"
@@ -107,7 +109,8 @@ TEST(ChartHostile, FifosDevicesAndLoopsAreRefusedWithoutWaiting) {
     EXPECT_EQ(gFailure.location, c.settings ? LOC_LOAD_OPEN : LOC_SETTINGS_WRITE);
     EXPECT_EQ(gFailure.code, FAIL_PATH_ACCESS);
     EXPECT_STREQ(gFailure.file, c.file);
-    EXPECT_EQ(report(), std::string("chart: failure 75 (path/file access error): ") + c.file + ": " + c.detail + "\n");
+    const std::string host = c.settings ? " (./DATA/GM.dat)" : " (./CORVALE)";
+    EXPECT_EQ(report(), std::string("chart: failure 75 (path/file access error): ") + c.file + host + ": " + c.detail + "\n");
     EXPECT_TRUE(hostile::leftovers(".").empty());
   }
 }
@@ -122,7 +125,9 @@ TEST(ChartHostile, TheReportWritesOutEveryByteThatIsNoText) {
   put("CORVALE", "\"\x1b]0;pwned\x07\x1b[?1049h\x1b[8m\x9b" "1m\",\"\",\"A\"\r\n");
   EXPECT_EQ(runChart("GM{Enter}{Enter}{Enter}"), 3);
   EXPECT_EQ(gFailure.code, FAIL_FILE_NOT_FOUND);
-  EXPECT_EQ(report(), "chart: failure 53 (file not found): \\x1B]0;pwned\\x07\\x1B[?1049h\\x1B[8m\\x9B1mGM.dat\n");
+  // The name, then the Linux path it stands for: both written out.
+  const std::string shown = "\\x1B]0;pwned\\x07\\x1B[?1049h\\x1B[8m\\x9B1mGM.dat";
+  EXPECT_EQ(report(), "chart: failure 53 (file not found): " + shown + " (./" + shown + ")\n");
 
   // Every byte value in a name: only printable ASCII reaches the output, and one line end.
   std::string all;
@@ -136,7 +141,7 @@ TEST(ChartHostile, TheReportWritesOutEveryByteThatIsNoText) {
   EXPECT_NE(line.find("\\x01\\x02"), std::string::npos);
   EXPECT_NE(line.find(" !\"#$%"), std::string::npos);
   EXPECT_NE(line.find("}~\\x7F\\x80"), std::string::npos);
-  EXPECT_NE(line.find("\\xFF\n"), std::string::npos);
+  EXPECT_NE(line.find("\\xFF"), std::string::npos);
 }
 
 // A settings file of NUL bytes makes a price file name of NUL bytes: failure 64 naming it,
@@ -323,8 +328,8 @@ TEST(ChartLimits, BeyondALimitTheMessageThenTheNextRequest) {
     resetChartState();
     gSettings = Settings{"C:", "DATA\\", c.format};
     Flow f = requestScreen();
-    if (f == FLOW_GO) f = loadPriceSeries();
-    if (f == FLOW_GO) f = buildColumns();
+    if (f == FLOW_GO) f = loadPriceSeries(&gSeries);
+    if (f == FLOW_GO) f = buildColumns(&gSeries, &gColumns);
     EXPECT_EQ(f, FLOW_RESTART);
     EXPECT_EQ(headlessRow(24), std::string(c.message) + std::string(80 - strlen(c.message), ' '));
     fileCloseAll();

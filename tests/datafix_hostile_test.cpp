@@ -463,8 +463,10 @@ TEST(DatafixHostile, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {
     FILE* out = open_memstream(&text, &len);
     printFailureReport(out, "datafix");
     fclose(out);
+    std::string host = std::string(" (./") + c.file + ")";
+    std::replace(host.begin(), host.end(), '\\', '/');
     EXPECT_EQ(std::string(text, len),
-              std::string("datafix: failure 75 (path/file access error): ") + c.file + ": " + c.detail + "\n");
+              std::string("datafix: failure 75 (path/file access error): ") + c.file + host + ": " + c.detail + "\n");
     free(text);
     if (std::string(c.path) != "dst/DJ.DAT" && std::string(c.path) != "dst") {
       EXPECT_EQ(get("dst/DJ.DAT"), kOldText);
