@@ -10,6 +10,7 @@
 #include "common/numtext.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 
 std::string priceFileName() { return gSettings.drive + gSettings.folder + gRequest.ticker + ".dat"; }
 
@@ -25,6 +26,7 @@ void progressText(const char* words) {
   consoleColor(23, -1);
   consolePrint("---");
   consoleColor(7, -1);
+  presentBeforeBlocking();  // the text announces work: it is on screen before the work starts
 }
 
 static Flow loadRandom(const std::string& name) {

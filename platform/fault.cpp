@@ -3,6 +3,7 @@
 #include <cstring>
 
 FaultPlan gFaults;
+void (*gFaultObserver)(FaultKind kind) = nullptr;
 static bool gAnyArmed = false;
 
 void faultReset() {
@@ -20,6 +21,7 @@ void faultArm(FaultKind kind, long long nth, int code, bool persistent) {
 
 int faultCheck(FaultKind kind) {
   gFaults.seen[kind]++;
+  if (gFaultObserver != nullptr) gFaultObserver(kind);
   if (!gAnyArmed) return 0;
   if (gFaults.triggered[kind]) return gFaults.persistent[kind] ? gFaults.code[kind] : 0;
   if (gFaults.countdown[kind] > 0 && --gFaults.countdown[kind] == 0) {

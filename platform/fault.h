@@ -18,3 +18,7 @@ void faultReset();
 void faultArm(FaultKind kind, long long nth, int code, bool persistent = false);
 // Called by every operation of the kind: 0, or the code it must fail with.
 int faultCheck(FaultKind kind);
+
+// Called by faultCheck with the kind of every operation, before it decides (the headless
+// double logs file operations this way and makes them slow); nullptr: none.
+extern void (*gFaultObserver)(FaultKind kind);

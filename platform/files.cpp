@@ -15,6 +15,7 @@
 
 #include "common/failure.h"
 #include "platform/fault.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct FileSlot {
   int64_t windowStart;
   bool windowLoaded;
   int dirtyLo, dirtyHi;
+  bool transferred;      // the host has been asked to read or write since the open
 };
 
 FileSlot gSlots[FILE_SLOTS];
@@ -93,6 +95,15 @@ bool findInFolder(const char* dir, const char* component, char* found, size_t ca
 FileSlot* slotOf(int slot) {
   if (slot < 1 || slot >= FILE_SLOTS) return nullptr;
   return &gSlots[slot];
+}
+
+// The first read or write of an open file can block (a network file system, a device):
+// the screen is brought up to date before it. Later transfers leave it to the frames of
+// the step boundaries.
+void beforeTransfer(FileSlot* f) {
+  if (f->transferred) return;
+  f->transferred = true;
+  presentBeforeBlocking();
 }
 
 }  // namespace
@@ -177,6 +188,7 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  presentBeforeBlocking();  // looking the name up and opening can block
   if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
   if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
@@ -197,6 +209,7 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   f->windowStart = 0;
   f->windowLoaded = false;
   f->dirtyLo = f->dirtyHi = 0;
+  f->transferred = false;
   return 0;
 }
 
@@ -205,6 +218,7 @@ int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLO
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
 
 static int fillInput(FileSlot* f) {
+  beforeTransfer(f);
   if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
   ssize_t got;
   do got = read(f->fd, f->buffer, sizeof f->buffer);
@@ -248,6 +262,7 @@ void fileConsume(int slot, int n) {
 }
 
 static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
+  beforeTransfer(f);
   if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
   while (n > 0) {
     ssize_t w = positioned ? pwrite(f->fd, data, n, offset) : write(f->fd, data, n);
@@ -296,6 +311,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
   if (f->windowLoaded && f->windowStart == start) return 0;
   if (int e = flushWindow(f)) return e;
   f->windowLoaded = false;
+  beforeTransfer(f);
   if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
   int got = 0;
   while (got < BUFFER_BYTES) {
@@ -348,6 +364,7 @@ int fileClose(int slot) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "");
   if (f->mode == SLOT_CLOSED) return 0;
+  presentBeforeBlocking();  // the flush and the close can block
   int e = 0;
   if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
   if (f->mode == SLOT_RECORD) e = flushWindow(f);
@@ -372,6 +389,7 @@ int fileCloseAll() {
 int fileSame(const char* a, const char* b, bool* same) {
   char pa[PATH_MAX], pb[PATH_MAX];
   *same = false;
+  presentBeforeBlocking();  // looking names up can block
   if (int e = mapFileName(a, true, pa, sizeof pa)) return failWith(e, a);
   if (int e = mapFileName(b, true, pb, sizeof pb)) return failWith(e, b);
   struct stat sa, sb;

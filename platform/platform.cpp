@@ -30,3 +30,7 @@ Flow waitSeconds(int seconds) {
 }
 
 void systemDate(int* month, int* day, int* year) { gPlatform->today(month, day, year); }
+
+void presentBeforeBlocking() {
+  if (gPlatform != nullptr) gPlatform->present();
+}
