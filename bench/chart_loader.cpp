@@ -13,8 +13,8 @@
 #include "chart/loader.h"
 #include "chart/state.h"
 #include "common/pricefile.h"
-#include "platform/fault.h"
-#include "platform/headless.h"
+#include "platform/headless/fault.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "chart/errors.h"
 #include "chart/state.h"
 #include "platform/canvas.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 

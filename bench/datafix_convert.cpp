@@ -20,7 +20,7 @@
 #include "common/pricefile.h"
 #include "datafix/datafix.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

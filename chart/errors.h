@@ -4,7 +4,7 @@
 //   chart error stop     while the chart is drawn and its keys read: wait for a key, end
 //   line-mode error trap after a reset in line-drawing mode: report, wait, retry
 // Outside them a failure is uncaught and ends the program with its report.
-#include "common/flow.h"
+#include "platform/flow.h"
 
 enum ErrorHandler { HANDLER_NONE, HANDLER_SETTINGS_GUARD, HANDLER_ERROR_STOP, HANDLER_LINE_TRAP };
 

@@ -6,7 +6,7 @@
 #include "chart/errors.h"
 #include "chart/startup.h"
 #include "chart/state.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/numtext.h"
 #include "common/pricefile.h"
 #include "platform/console.h"

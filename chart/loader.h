@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // The price file of the request: drive + folder + ticker + ".dat".
 std::string priceFileName();

@@ -13,7 +13,7 @@
 
 #include "chart/errors.h"
 #include "chart/loader.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "common/numtext.h"
 #include "platform/console.h"
 #include "platform/platform.h"

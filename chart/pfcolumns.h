@@ -1,7 +1,7 @@
 #pragma once
 // The point-and-figure engine: the price series into columns of X and O boxes.
 #include "chart/state.h"
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // Outcome of building columns from a series.
 enum BuildResult { BUILD_DONE = 0, BUILD_NO_CHANGE = 1, BUILD_TOO_MANY_COLUMNS = 2 };

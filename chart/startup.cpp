@@ -9,7 +9,7 @@
 #include "chart/state.h"
 #include "common/console.h"
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -2,7 +2,7 @@
 // chart's start-up, settings file and settings dialog, and the request screen.
 #include <string>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // Failure locations of chart's own steps (reported by the line-mode trap and in reports).
 enum ChartLocation {

@@ -3,7 +3,7 @@
 // numbers in their numeric print form.
 #include <string>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // The value rule of a finished line: leading blanks skipped; a text in double quotes up
 // to the next quote (or the end); else up to the first comma or the end. Trailing blanks

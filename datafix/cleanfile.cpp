@@ -3,7 +3,7 @@
 
 #include "common/console.h"
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "common/pricefile.h"
 #include "datafix/datafix.h"
 #include "platform/console.h"

@@ -5,7 +5,7 @@
 
 #include "common/console.h"
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"

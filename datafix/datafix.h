@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // datafix's run loop. Returns the exit status: 0 after Ctrl+Break, 3 after an uncaught
 // failure (gFailure holds its report, printed by the caller once the machine is restored).

@@ -24,9 +24,10 @@
 
 #include "chart/chart.h"
 #include "chart/state.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/confine.h"
+#include "platform/headless/headless.h"
 #include "tests/support/mbfbytes.h"
 
 namespace {

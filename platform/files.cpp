@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
-#include "platform/fault.h"
+#include "platform/failure.h"
+#include "platform/hooks.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,7 +42,6 @@ struct FileSlot {
 
 FileSlot gSlots[FILE_SLOTS];
 char gFailureName[512];
-char gConfine[PATH_MAX];  // the real path of the folder files are confined to ("" : none)
 
 int failWith(int code, const char* name) {
   snprintf(gFailureName, sizeof gFailureName, "%s", name ? name : "");
@@ -154,45 +153,15 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
   }
 }
 
-int fileConfineTo(const char* hostFolder) {
-  gConfine[0] = 0;
-  if (!hostFolder || !hostFolder[0]) return 0;
-  if (!realpath(hostFolder, gConfine)) {
-    gConfine[0] = 0;
-    return FAIL_PATH_NOT_FOUND;
-  }
-  return 0;
-}
-
-// Whether a mapped host path lies inside the confining folder: its folder, resolved, is
-// the folder or below it, and the file itself is not a symbolic link.
-static bool insideConfine(const char* host) {
-  if (!gConfine[0]) return true;
-  char folder[PATH_MAX];
-  snprintf(folder, sizeof folder, "%s", host);
-  char* sep = strrchr(folder, '/');
-  if (!sep) return false;
-  const char* last = sep + 1;
-  if (strcmp(last, ".") == 0 || strcmp(last, "..") == 0) return false;
-  if (sep == folder) sep[1] = 0;
-  else *sep = 0;
-  char real[PATH_MAX];
-  if (!realpath(folder, real)) return false;
-  size_t n = strlen(gConfine);
-  if (strncmp(real, gConfine, n) != 0 || (real[n] != 0 && real[n] != '/')) return false;
-  struct stat st;
-  return lstat(host, &st) != 0 || !S_ISLNK(st.st_mode);
-}
-
 static int openSlot(int slot, const char* name, SlotMode mode) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
   presentBeforeBlocking();  // looking the name up and opening can block
-  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
+  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
   if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
-  if (!insideConfine(host)) return failWith(FAIL_PERMISSION_DENIED, name);
+  if (int e = hookOpenPath(host)) return failWith(e, name);
   int flags = mode == SLOT_INPUT ? O_RDONLY : mode == SLOT_OUTPUT ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
   int fd = open(host, flags | O_CLOEXEC, 0644);
   if (fd < 0) return failWith(codeOfErrno(errno), name);
@@ -219,7 +188,7 @@ int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLO
 
 static int fillInput(FileSlot* f) {
   beforeTransfer(f);
-  if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_READ)) return failWith(e, f->name);
   ssize_t got;
   do got = read(f->fd, f->buffer, sizeof f->buffer);
   while (got < 0 && errno == EINTR);
@@ -227,21 +196,6 @@ static int fillInput(FileSlot* f) {
   f->len = static_cast<int>(got);
   f->pos = 0;
   if (got == 0) f->atEnd = true;
-  return 0;
-}
-
-int filePeekByte(int slot, int* byte) {
-  FileSlot* f = slotOf(slot);
-  if (!f || f->mode != SLOT_INPUT) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
-  if (f->pos >= f->len && !f->atEnd)
-    if (int e = fillInput(f)) return e;
-  *byte = f->pos < f->len ? f->buffer[f->pos] : -1;
-  return 0;
-}
-
-int fileReadByte(int slot, int* byte) {
-  if (int e = filePeekByte(slot, byte)) return e;
-  if (*byte >= 0) gSlots[slot].pos++;
   return 0;
 }
 
@@ -263,7 +217,7 @@ void fileConsume(int slot, int n) {
 
 static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
   beforeTransfer(f);
-  if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
   while (n > 0) {
     ssize_t w = positioned ? pwrite(f->fd, data, n, offset) : write(f->fd, data, n);
     if (w < 0) {
@@ -312,7 +266,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
   if (int e = flushWindow(f)) return e;
   f->windowLoaded = false;
   beforeTransfer(f);
-  if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_READ)) return failWith(e, f->name);
   int got = 0;
   while (got < BUFFER_BYTES) {
     ssize_t r = pread(f->fd, f->buffer + got, static_cast<size_t>(BUFFER_BYTES - got), static_cast<off_t>(start + got));
@@ -368,7 +322,7 @@ int fileClose(int slot) {
   int e = 0;
   if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
   if (f->mode == SLOT_RECORD) e = flushWindow(f);
-  int c = faultCheck(FAULT_CLOSE);
+  int c = hookOperation(HOOK_CLOSE);
   if (close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
   f->mode = SLOT_CLOSED;
   f->fd = -1;

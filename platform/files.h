@@ -7,8 +7,8 @@
 //   - every component is matched exactly first, then without regard to letter case.
 // Files are numbered slots 1 to FILE_SLOTS-1, as the programs number them. Every operation
 // returns a failure code (0 when it worked) and remembers the name for the report.
-// Injected failures (platform/fault.h) strike where the host is really asked: opening,
-// each read or write of a buffer, closing.
+// The hooks of platform/hooks.h (injected failures, confinement) are called where the host
+// is really asked: opening, each read or write of a buffer, closing.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,11 +23,7 @@ int fileOpenInput(int slot, const char* name);    // text for reading; 53 when m
 int fileOpenOutput(int slot, const char* name);   // text created (or emptied) for writing
 int fileOpenRecord(int slot, const char* name);   // 24-byte records, read and write; created when missing
 
-// Text input, byte by byte (buffered: no system call per byte). *byte is -1 at the
-// physical end of the file.
-int fileReadByte(int slot, int* byte);
-int filePeekByte(int slot, int* byte);
-// The bytes buffered ahead of the read position (refilled when none are left; *len is 0
+// Text input (buffered: no system call per byte): the bytes buffered ahead of the read position (refilled when none are left; *len is 0
 // at the physical end), for readers that scan: they take what they used with fileConsume.
 int fileInputSpan(int slot, const uint8_t** data, int* len);
 void fileConsume(int slot, int n);
@@ -46,12 +42,6 @@ int fileCloseAll();
 // Whether two names reach the same host file (device and inode when both exist, else
 // the same host path). 0 or a failure code of the mapping.
 int fileSame(const char* a, const char* b, bool* same);
-
-// Tests that type names at random (the key monkey, the fuzz targets): every name that maps
-// outside this host folder (or into it through a symbolic link) fails to open with 70, so a
-// run can never create or empty a file elsewhere. nullptr or "" lifts it. 0, or 76 when the
-// folder does not exist.
-int fileConfineTo(const char* hostFolder);
 
 // The program name of the file of the last failure ("" when none).
 const char* fileFailureName();

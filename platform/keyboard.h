@@ -3,7 +3,7 @@
 // Backends only call keyboardPress and keyboardBreak; everything else is the model.
 #include <cstdint>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // A key: one character, or an extended key of two (a zero character, then the scan code).
 struct Key {

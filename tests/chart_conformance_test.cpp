@@ -7,10 +7,10 @@
 #include "chart/chart.h"
 #include "chart/state.h"
 #include "platform/canvas.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/tempdir.h"
 
 namespace {

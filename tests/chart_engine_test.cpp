@@ -13,9 +13,9 @@
 #include "chart/errors.h"
 #include "chart/pfcolumns.h"
 #include "chart/state.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace {

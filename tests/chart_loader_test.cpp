@@ -16,12 +16,12 @@
 #include "chart/loader.h"
 #include "chart/state.h"
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/state.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/fault.h"
-#include "platform/headless.h"
+#include "platform/headless/fault.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 
 namespace viewtest {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "common/pricefile.h"
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/failure.h"
+#include "common/report.h"
 #include "datafix/datafix.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/tempdir.h"
 #include "support/mbfbytes.h"
 

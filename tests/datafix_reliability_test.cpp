@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "datafix/datafix.h"
 #include "platform/console.h"
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "support/reliability.h"

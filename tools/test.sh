@@ -4,7 +4,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
-bash tools/deps.sh
+bash tools/deps.sh test    # the build set and the test set
 jobs=${PF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${PF_FUZZ_SECONDS:-20}
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/fault.h"
-#include "platform/headless.h"
+#include "platform/headless/fault.h"
+#include "platform/headless/headless.h"
 
 namespace frames {
 

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "platform/fault.h"
+#include "platform/headless/confine.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "support/mbfbytes.h"

@@ -20,7 +20,7 @@
 
 #include "chart/chart.h"
 #include "platform/canvas.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

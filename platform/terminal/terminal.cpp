@@ -17,7 +17,7 @@
 // SIGQUIT and the crashing signals (async-signal-safe calls only, then the signal goes on to
 // its earlier handler). Ctrl+Z suspends the program; on resuming the screen is redrawn.
 // SIGWINCH reaches the main loop through a self-pipe.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -36,8 +36,8 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/term_keys.h"
-#include "platform/term_present.h"
+#include "platform/terminal/term_keys.h"
+#include "platform/terminal/term_present.h"
 
 namespace {
 
@@ -320,8 +320,6 @@ void sleepMs(int ms) {
   }
 }
 
-int64_t clockMs() { return nowMs(); }
-
 void today(int* month, int* day, int* year) {
   time_t t = time(nullptr);
   struct tm tm;
@@ -331,9 +329,7 @@ void today(int* month, int* day, int* year) {
   *year = tm.tm_year + 1900;
 }
 
-void shutdownOp() { terminalStop(); }
-
-const PlatformOps kTerminalOps = {"terminal", pump, present, boundary, sleepMs, clockMs, today, shutdownOp};
+const PlatformOps kTerminalOps = {pump, present, boundary, sleepMs, today};
 
 void atExitStop() { terminalStop(); }
 

@@ -1,5 +1,5 @@
 // The presenter of the terminal backend.
-#include "platform/term_present.h"
+#include "platform/terminal/term_present.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,8 +6,8 @@
 
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/term_graphics.h"
-#include "platform/term_text.h"
+#include "platform/terminal/term_graphics.h"
+#include "platform/terminal/term_text.h"
 
 enum GraphicsMode : uint8_t { GFX_AUTO, GFX_KITTY, GFX_SIXEL, GFX_BRAILLE, GFX_HALFBLOCK };
 

@@ -9,7 +9,7 @@
 
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/term_present.h"
+#include "platform/terminal/term_present.h"
 
 namespace {
 

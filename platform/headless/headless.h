@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/keyboard.h"
 
 // Installs the double and resets every model (console, canvas, keyboard, files, faults),
