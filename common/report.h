@@ -17,5 +17,7 @@ extern Failure gFailure;
 // Records the failure in gFailure and returns FLOW_FATAL: the program ends with the report.
 Flow uncaughtFailure(int code, int location, const char* file);
 
-// Writes the report of gFailure, one line: "<program>: failure 53 (file not found): C:\DATA\GM.dat"
+// Writes the report of gFailure, one line: "<program>: failure 53 (file not found):
+// C:\DATA\GM.dat (/DATA/GM.dat)", the file as the program named it and, in parentheses, the
+// Linux path it reached or tried (left out when it is the same text).
 void printFailureReport(FILE* out, const char* program);

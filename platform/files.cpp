@@ -107,6 +107,29 @@ void beforeTransfer(FileSlot* f) {
 
 }  // namespace
 
+// The path a mapping tried when it failed: the folder reached so far, then the rest of the
+// name as the program spelled it, with "/" for every run of separators.
+static void writeTried(char* out, size_t capacity, const char* dir, const char* rest) {
+  if (capacity == 0) return;
+  size_t w = 0;
+  auto put = [&](char c) {
+    if (w + 1 < capacity) out[w++] = c;
+  };
+  for (const char* d = dir; *d; d++) put(*d);
+  bool separator = true;  // a "/" goes before the first component of the rest
+  for (const char* r = rest; *r; r++) {
+    if (isSeparator(*r)) {
+      separator = true;
+      continue;
+    }
+    if (separator) put('/');
+    separator = false;
+    put(*r);
+  }
+  if (!*rest) put('/');  // the name ended in a separator (or was the root)
+  out[w] = 0;
+}
+
 int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity) {
   const char* p = name;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') p += 2;
@@ -118,13 +141,19 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
   } else {
     snprintf(dir, sizeof dir, "%s", ".");
   }
-  // Split into components; every one but the last must be a folder.
+  // Split into components; every one but the last must be a folder. A failure leaves the
+  // path tried in hostPath, from `rest` (the component in hand) on as the program spelled it.
+  auto tried = [&](int code, const char* rest) {
+    writeTried(hostPath, capacity, dir, rest);
+    return code;
+  };
   char component[PATH_MAX];
   for (;;) {
     while (isSeparator(*p)) p++;
+    const char* rest = p;
     size_t n = 0;
     while (p[n] && !isSeparator(p[n])) n++;
-    if (n >= sizeof component) return FAIL_BAD_FILE_NAME;
+    if (n >= sizeof component) return tried(FAIL_BAD_FILE_NAME, rest);
     memcpy(component, p, n);
     component[n] = 0;
     p += n;
@@ -132,25 +161,33 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
     for (const char* q = p; *q; q++)
       if (!isSeparator(*q)) { last = false; break; }
     const char* parent = dir[0] ? dir : "/";
-    if (n == 0) return FAIL_BAD_FILE_NAME;  // the name ends in a separator: no file named
+    // The name ends in a separator: no file named.
+    if (n == 0) return tried(FAIL_BAD_FILE_NAME, rest);
     char found[NAME_MAX + 1];
     bool dots = strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
     if (dots) memcpy(found, component, n + 1);
     bool exists = dots || findInFolder(parent, component, found, sizeof found);
     if (!last) {
-      if (!exists) return FAIL_PATH_NOT_FOUND;
+      if (!exists) return tried(FAIL_PATH_NOT_FOUND, rest);
       size_t used = strlen(dir);
-      if (used + 1 + strlen(found) + 1 > sizeof dir) return FAIL_BAD_FILE_NAME;
+      if (used + 1 + strlen(found) + 1 > sizeof dir) return tried(FAIL_BAD_FILE_NAME, rest);
       snprintf(dir + used, sizeof dir - used, "/%s", found);
       struct stat st;
-      if (stat(dir[0] ? dir : "/", &st) != 0 || !S_ISDIR(st.st_mode)) return FAIL_PATH_NOT_FOUND;
+      if (stat(dir[0] ? dir : "/", &st) != 0 || !S_ISDIR(st.st_mode)) {
+        dir[used] = 0;
+        return tried(FAIL_PATH_NOT_FOUND, rest);
+      }
       continue;
     }
-    if (!exists && !creating) return FAIL_FILE_NOT_FOUND;
+    if (!exists && !creating) return tried(FAIL_FILE_NOT_FOUND, rest);
     int w = snprintf(hostPath, capacity, "%s/%s", dir, exists ? found : component);
-    if (w < 0 || static_cast<size_t>(w) >= capacity) return FAIL_BAD_FILE_NAME;
+    if (w < 0 || static_cast<size_t>(w) >= capacity) return tried(FAIL_BAD_FILE_NAME, rest);
     return 0;
   }
+}
+
+void fileHostPath(const char* name, char* hostPath, size_t capacity) {
+  mapFileName(name ? name : "", true, hostPath, capacity);
 }
 
 static int openSlot(int slot, const char* name, SlotMode mode) {

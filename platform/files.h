@@ -16,8 +16,14 @@ constexpr int FILE_SLOTS = 4;
 constexpr int RECORD_LEN = 24;
 
 // Host path of a program name. creating: the last component may be missing (53 is then
-// not a failure). 76 when a folder on the way is missing, 53 when the file is.
+// not a failure). 76 when a folder on the way is missing, 53 when the file is. On a
+// failure hostPath holds the path that was tried: the folders found, spelled as found,
+// then the rest of the name as given ("./ascii/NOPE.DAT" for ascii\NOPE.DAT).
 int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity);
+
+// The host path a program name reaches or, when it reaches none, the path tried (for
+// reports that name both: ":IBM.dat (./IBM.dat)").
+void fileHostPath(const char* name, char* hostPath, size_t capacity);
 
 int fileOpenInput(int slot, const char* name);    // text for reading; 53 when missing
 int fileOpenOutput(int slot, const char* name);   // text created (or emptied) for writing

@@ -573,6 +573,16 @@ TEST(TermPresent, GraphicsSettingForcesTheMode) {
     gP.forced = graphicsSetting(s.value);
     EXPECT_EQ(presenterCanvasMode(&gP), s.mode == GFX_AUTO ? GFX_SIXEL : s.mode);
   }
+  // BOXFOLIO_GRAPHICS, else its old name PFCHART_GRAPHICS.
+  const struct {
+    const char *boxfolio, *pfchart, *counts;
+  } names[] = {{"sixel", "braille", "sixel"}, {nullptr, "braille", "braille"},
+               {"", "braille", "braille"},    {"kitty", nullptr, "kitty"},
+               {nullptr, nullptr, nullptr}};
+  for (const auto& n : names) {
+    const char* v = graphicsVariable(n.boxfolio, n.pfchart);
+    EXPECT_STREQ(v ? v : "(unset)", n.counts ? n.counts : "(unset)");
+  }
 }
 
 TEST(TermPresent, AnswersOfTheTerminal) {

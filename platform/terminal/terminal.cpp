@@ -1,7 +1,8 @@
 // The real terminal backend: runs the programs in a Linux terminal.
 //
-// Setting: the environment variable PFCHART_GRAPHICS chooses how the canvas is shown, for
-// terminals that misreport what they can do:
+// Setting: the environment variable BOXFOLIO_GRAPHICS (or its old name PFCHART_GRAPHICS,
+// read when the new one is unset) chooses how the canvas is shown, for terminals that
+// misreport what they can do:
 //   kitty      the kitty graphics protocol (pixel-exact)
 //   sixel      sixel graphics (pixel-exact)
 //   braille    Unicode braille, one dot a pixel on a terminal of 320 x 50 cells or more
@@ -381,7 +382,7 @@ int terminalStart(const char* program) {
   gPresenter.caps.linuxConsole = term != nullptr && strcmp(term, "linux") == 0;
   gPresenter.caps.truecolor =
       colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0);
-  gPresenter.forced = graphicsSetting(getenv("PFCHART_GRAPHICS"));
+  gPresenter.forced = graphicsSetting(graphicsVariable(getenv("BOXFOLIO_GRAPHICS"), getenv("PFCHART_GRAPHICS")));
 
   gTerm.raw = gTerm.saved;
   gTerm.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
