@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,10 @@ struct FileSlot {
   int64_t windowStart;
   bool windowLoaded;
   int dirtyLo, dirtyHi;
+  bool borrowed;               // the standard input: closing the slot leaves the fd open
+  bool replacing;              // fd is the new file `newPath`, to be renamed to `hostPath`
+  char hostPath[PATH_MAX];
+  char newPath[PATH_MAX];
 };
 
 FileSlot gSlots[FILE_SLOTS];
@@ -197,6 +203,8 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   f->windowStart = 0;
   f->windowLoaded = false;
   f->dirtyLo = f->dirtyHi = 0;
+  f->borrowed = false;
+  f->replacing = false;
   return 0;
 }
 
@@ -349,12 +357,22 @@ int fileClose(int slot) {
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "");
   if (f->mode == SLOT_CLOSED) return 0;
   int e = 0;
+  if (f->replacing) {
+    // Not committed: the new file goes, the named file was never touched.
+    close(f->fd);
+    unlink(f->newPath);
+    f->mode = SLOT_CLOSED;
+    f->fd = -1;
+    f->replacing = false;
+    return 0;
+  }
   if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
   if (f->mode == SLOT_RECORD) e = flushWindow(f);
   int c = faultCheck(FAULT_CLOSE);
-  if (close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
+  if (!f->borrowed && close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
   f->mode = SLOT_CLOSED;
   f->fd = -1;
+  f->borrowed = false;
   if (e) return e;
   if (c) return failWith(c, f->name);
   return 0;
@@ -390,6 +408,192 @@ int fileSame(const char* a, const char* b, bool* same) {
   if (stat(pa[0] ? pa : "/", &da) != 0 || stat(pb[0] ? pb : "/", &db) != 0) return 0;
   *same = da.st_dev == db.st_dev && da.st_ino == db.st_ino && strcasecmp(sepA + 1, sepB + 1) == 0;
   return 0;
+}
+
+int fileOpenStandardInput(int slot) {
+  FileSlot* f = slotOf(slot);
+  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "-");
+  if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, "-");
+  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, "-");
+  f->mode = SLOT_INPUT;
+  f->fd = STDIN_FILENO;
+  snprintf(f->name, sizeof f->name, "%s", "-");
+  f->len = f->pos = 0;
+  f->atEnd = false;
+  f->windowStart = 0;
+  f->windowLoaded = false;
+  f->dirtyLo = f->dirtyHi = 0;
+  f->borrowed = true;
+  f->replacing = false;
+  return 0;
+}
+
+namespace {
+
+// The new file of a replacement of `host` is `host` + NEW_MARK + the process id.
+constexpr const char* NEW_MARK = ".pfnew-";
+
+// Removes the new files that processes no longer running left beside `host`.
+void removeLeftovers(const char* host) {
+  char folder[PATH_MAX];
+  snprintf(folder, sizeof folder, "%s", host);
+  char* sep = strrchr(folder, '/');
+  if (!sep) return;
+  char base[NAME_MAX + 16];
+  int n = snprintf(base, sizeof base, "%s%s", sep + 1, NEW_MARK);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof base) return;
+  if (sep == folder) sep[1] = 0;
+  else *sep = 0;
+  DIR* d = opendir(folder);
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, base, static_cast<size_t>(n)) != 0) continue;
+    char* end = nullptr;
+    long pid = strtol(e->d_name + n, &end, 10);
+    if (end == e->d_name + n || *end != 0 || pid <= 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    char path[PATH_MAX];
+    int w = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
+    if (w > 0 && static_cast<size_t>(w) < sizeof path) unlink(path);
+  }
+  closedir(d);
+}
+
+// Flushes a folder's entry changes (a rename) to the disk.
+void syncFolderOf(const char* host) {
+  char folder[PATH_MAX];
+  snprintf(folder, sizeof folder, "%s", host);
+  char* sep = strrchr(folder, '/');
+  if (!sep) return;
+  if (sep == folder) sep[1] = 0;
+  else *sep = 0;
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+int flushSlot(FileSlot* f) {
+  if (f->mode == SLOT_OUTPUT && f->len > 0) {
+    if (int e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false)) return e;
+    f->len = 0;
+  }
+  if (f->mode == SLOT_RECORD) return flushWindow(f);
+  return 0;
+}
+
+int syncFd(FileSlot* f) {
+  while (fsync(f->fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) break;  // nothing to flush to (a pipe, a special file)
+    return failWith(codeOfErrno(errno), f->name);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int fileOpenReplacement(int slot, const char* name, bool records) {
+  FileSlot* f = slotOf(slot);
+  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
+  if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
+  char host[PATH_MAX], fresh[PATH_MAX];
+  if (int e = mapFileName(name, true, host, sizeof host)) return failWith(e, name);
+  if (!insideConfine(host)) return failWith(FAIL_PERMISSION_DENIED, name);
+  struct stat st;
+  if (stat(host, &st) == 0 && !S_ISREG(st.st_mode)) return failWith(FAIL_PATH_ACCESS, name);
+  int w = snprintf(fresh, sizeof fresh, "%s%s%ld", host, NEW_MARK, static_cast<long>(getpid()));
+  if (w < 0 || static_cast<size_t>(w) >= sizeof fresh) return failWith(FAIL_BAD_FILE_NAME, name);
+  removeLeftovers(host);
+  unlink(fresh);  // this process's own, from an earlier replacement that was cut short
+  int fd = open(fresh, (records ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return failWith(codeOfErrno(errno), name);
+  memcpy(f->hostPath, host, sizeof host);
+  memcpy(f->newPath, fresh, sizeof fresh);
+  f->mode = records ? SLOT_RECORD : SLOT_OUTPUT;
+  f->fd = fd;
+  snprintf(f->name, sizeof f->name, "%s", name);
+  f->len = f->pos = 0;
+  f->atEnd = false;
+  f->windowStart = 0;
+  f->windowLoaded = false;
+  f->dirtyLo = f->dirtyHi = 0;
+  f->borrowed = false;
+  f->replacing = true;
+  return 0;
+}
+
+int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {
+  FileSlot* f = slotOf(slot);
+  if (!f || !f->replacing) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (taken) *taken = false;
+  int e = flushSlot(f);
+  if (!e) e = syncFd(f);
+  if (!e) e = faultCheck(FAULT_CLOSE);
+  if (!e && close(f->fd) != 0) e = codeOfErrno(errno);
+  else if (e) close(f->fd);
+  f->fd = -1;
+  f->mode = SLOT_CLOSED;
+  f->replacing = false;
+  bool named = false;
+  if (!e) {
+    if (onlyIfAbsent) {
+      if (link(f->newPath, f->hostPath) == 0) named = true;
+      else if (errno != EEXIST) e = codeOfErrno(errno);
+      unlink(f->newPath);
+    } else if (rename(f->newPath, f->hostPath) == 0) {
+      named = true;
+    } else {
+      e = codeOfErrno(errno);
+    }
+  }
+  if (!named) unlink(f->newPath);
+  if (e) return failWith(e, f->name);
+  if (named) syncFolderOf(f->hostPath);
+  if (taken) *taken = named;
+  return 0;
+}
+
+int fileTryLock(int slot, bool* locked) {
+  FileSlot* f = slotOf(slot);
+  *locked = false;
+  if (!f || f->mode == SLOT_CLOSED) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  while (flock(f->fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return 0;
+    return failWith(codeOfErrno(errno), f->name);
+  }
+  *locked = true;
+  return 0;
+}
+
+int fileReserveRecords(int slot, int64_t records) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_RECORD) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (records < 0 || records > MAX_RECORD) return failWith(FAIL_BAD_RECORD_NUMBER, f->name);
+  if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return failWith(codeOfErrno(errno), f->name);
+  off_t want = static_cast<off_t>(records * RECORD_LEN);
+  if (want <= st.st_size) return 0;
+  int r;
+  do r = posix_fallocate(f->fd, st.st_size, want - st.st_size);
+  while (r == EINTR);
+  if (r == EOPNOTSUPP || r == EINVAL) {
+    // The file system cannot reserve: the file is made longer all the same.
+    if (ftruncate(f->fd, want) != 0) return failWith(codeOfErrno(errno), f->name);
+    r = 0;
+  }
+  if (r != 0) return failWith(codeOfErrno(r), f->name);
+  return 0;
+}
+
+int fileSync(int slot) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode == SLOT_CLOSED) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (int e = flushSlot(f)) return e;
+  return syncFd(f);
 }
 
 const char* fileFailureName() { return gFailureName; }
