@@ -48,24 +48,33 @@ struct Reader {
   FILE* messages;
   const char* pos;
   const char* limit;
+  char lineEnd;                      // LF, or CR in a file that has no LF
   int lineNumber;                    // of the line last taken
 };
+
+Reader makeReader(const char* name, FILE* messages, const uint8_t* bytes, size_t length) {
+  Reader r{name, messages, reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes) + length, '\n', 0};
+  if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) r.pos += 3;  // UTF-8 mark
+  if (r.pos < r.limit && !std::memchr(r.pos, '\n', static_cast<size_t>(r.limit - r.pos))) r.lineEnd = '\r';
+  return r;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The next line: a line ends at LF, CR LF or a lone CR. False at the end of the bytes.
+// The next line: a line ends at LF or CR LF; in a file without any LF, at a lone CR.
 bool nextLine(Reader* r, Line* line) {
   if (r->pos >= r->limit) return false;
   const char* p = r->pos;
-  const char* e = p;
-  while (e < r->limit && *e != '\n' && *e != '\r') e++;
+  const size_t left = static_cast<size_t>(r->limit - p);
+  const char* e = static_cast<const char*>(std::memchr(p, r->lineEnd, left));
+  const char* next = e ? e + 1 : r->limit;
+  if (!e) e = r->limit;
+  if (r->lineEnd == '\n' && e > p && e[-1] == '\r') e--;
   line->begin = p;
   line->end = e;
   line->number = ++r->lineNumber;
-  if (e < r->limit && *e == '\r') e++;
-  if (e < r->limit && *e == '\n' && (e == line->end || e[-1] == '\r')) e++;
-  r->pos = e;
+  r->pos = next;
   return true;
 }
 
@@ -255,6 +264,12 @@ enum PriceProblem { PRICE_OK, PRICE_EMPTY, PRICE_BAD, PRICE_NEGATIVE };
 // field has both, the last one is the decimal mark and the other groups thousands
 // ("1,234.56", "1.234,56"); a "," alone in a comma-separated file (quoted) groups thousands.
 // The value is the one a text price file's reader makes of the same digits.
+// Digits and an exact power of ten, both exact 4-byte reals: one division rounds the value
+// exactly as the full decimal conversion does.
+constexpr uint64_t EXACT_MANTISSA = uint64_t{1} << 24;
+constexpr int EXACT_POWERS = 11;
+const float kPowersOfTen[EXACT_POWERS] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 PriceProblem readPrice(const Field& f, char separator, float* value) {
   const char* p = f.begin;
   const char* e = f.end;
@@ -262,6 +277,32 @@ PriceProblem readPrice(const Field& f, char separator, float* value) {
   if (*p == '-') return PRICE_NEGATIVE;
   if (*p == '+' || *p == '$') p++;
   if (p < e && *p == '$') p++;
+
+  // The common form: digits with at most one point, few enough digits to be exact.
+  {
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    const char* q = p;
+    for (; q < e; q++) {
+      unsigned d = static_cast<unsigned>(*q - '0');
+      if (d < 10) {
+        mantissa = mantissa * 10 + d;
+        digits++;
+        if (fraction >= 0) fraction++;
+        if (digits > 18) break;
+      } else if (*q == '.' && fraction < 0) {
+        fraction = 0;
+      } else {
+        break;
+      }
+    }
+    if (q == e && digits > 0 && mantissa <= EXACT_MANTISSA && fraction < EXACT_POWERS) {
+      *value = static_cast<float>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+      return PRICE_OK;
+    }
+  }
+
+  // Every other form, through the text reader's own conversion.
   const char* lastDot = nullptr;
   const char* lastComma = nullptr;
   const char* exponent = e;
@@ -407,6 +448,16 @@ const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize)
 
 bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month, int32_t* day) {
   const char* p = text;
+  if (length == 10 && p[4] == '-' && p[7] == '-') {
+    // YYYY-MM-DD, the common form, by position.
+    int32_t y, m, d;
+    if (!digitsValue(p, p + 4, &y) || !digitsValue(p + 5, p + 7, &m) || !digitsValue(p + 8, p + 10, &d)) return false;
+    if (y < 1000 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
+    *year = y;
+    *month = m;
+    *day = d;
+    return true;
+  }
   const char* e = text + length;
   int32_t y = 0, m = 0, d = 0;
   const char* dash1 = static_cast<const char*>(std::memchr(p, '-', length));
@@ -437,8 +488,7 @@ bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month
 
 bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::vector<CsvDay>* out, FILE* messages) {
   out->clear();
-  Reader r{name, messages, reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes) + length, 0};
-  if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) r.pos += 3;  // UTF-8 mark
+  Reader r = makeReader(name, messages, bytes, length);
 
   Line line;
   bool any = false;
@@ -453,7 +503,7 @@ bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::ve
   const int headerLine = line.number;
 
   std::vector<CsvDay>& days = *out;
-  days.reserve(length / 24 + 1);
+  days.reserve(std::min(length / 24 + 1, static_cast<size_t>(CSV_MAX_DAYS)));
   Field fields[MAX_FIELDS];
   while (nextLine(&r, &line)) {
     if (blankLine(line)) continue;
@@ -527,6 +577,7 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
     return false;
   }
   std::vector<uint8_t> bytes;
+  bytes.reserve(size_t{1} << 20);
   for (;;) {
     const uint8_t* span = nullptr;
     int len = 0;
@@ -550,8 +601,7 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
 }
 
 bool looksLikeCsv(const uint8_t* bytes, size_t length) {
-  Reader r{"", stderr, reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes) + length, 0};
-  if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) r.pos += 3;
+  Reader r = makeReader("", stderr, bytes, length);
   Line line;
   bool any = false;
   while ((any = nextLine(&r, &line)) && blankLine(line)) {

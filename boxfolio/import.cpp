@@ -222,7 +222,11 @@ int inspectTarget(const std::string& name, TargetKind* kind) {
 int writeAsciiFile(const std::string& name, const std::vector<CsvDay>& days) {
   if (int e = fileOpenReplacement(TARGET_SLOT, name.c_str(), false)) return e;
   for (const CsvDay& d : days) {
-    int e = writeTextLine(TARGET_SLOT, asciiDateText(d), toEighths(d.high), toEighths(d.low), toEighths(d.close));
+    // Close-only days carry one price three times: turned into eighths once.
+    const float close = toEighths(d.close);
+    const float high = d.high == d.close ? close : toEighths(d.high);
+    const float low = d.low == d.close ? close : toEighths(d.low);
+    int e = writeTextLine(TARGET_SLOT, asciiDateText(d), high, low, close);
     if (e) {
       fileClose(TARGET_SLOT);
       return e;
@@ -274,6 +278,15 @@ RandomOutcome writeRandomFile(const std::string& name, const std::vector<CsvDay>
   int c = fileClose(TARGET_SLOT);
   if (*failure == 0) *failure = c;
   return *failure ? RANDOM_FAILED_PART_WAY : RANDOM_WRITTEN;
+}
+
+// The message of a target that could not be written (another run writing it is in use).
+void reportWriteFailure(const std::string& shown, int e) {
+  if (e == FAIL_FILE_ALREADY_OPEN)
+    std::fprintf(stderr, "boxfolio: %s: in use by another program (an import?); nothing written\n", shown.c_str());
+  else
+    std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; the file is as it was\n", shown.c_str(),
+                 failureMeaning(e));
 }
 
 void appendReason(std::string* text, int count, const char* why) {
@@ -403,8 +416,7 @@ int importMain(int argc, char** argv) {
   makeEighthsTable();
   if (layout == LAYOUT_ASCII) {
     if (int e = writeAsciiFile(name, kept)) {
-      std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; the file is as it was\n", shown.c_str(),
-                   failureMeaning(e));
+      reportWriteFailure(shown, e);
       return 1;
     }
   } else {
@@ -416,8 +428,7 @@ int importMain(int argc, char** argv) {
                      shown.c_str());
         return 1;
       case RANDOM_FAILED:
-        std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; the file is as it was\n", shown.c_str(),
-                     failureMeaning(e));
+        reportWriteFailure(shown, e);
         return 1;
       case RANDOM_FAILED_PART_WAY:
         std::fprintf(stderr,

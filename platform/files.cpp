@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -358,9 +357,10 @@ int fileClose(int slot) {
   if (f->mode == SLOT_CLOSED) return 0;
   int e = 0;
   if (f->replacing) {
-    // Not committed: the new file goes, the named file was never touched.
-    close(f->fd);
+    // Not committed: the new file goes (while it is still locked), the named file was never
+    // touched.
     unlink(f->newPath);
+    close(f->fd);
     f->mode = SLOT_CLOSED;
     f->fd = -1;
     f->replacing = false;
@@ -430,34 +430,8 @@ int fileOpenStandardInput(int slot) {
 
 namespace {
 
-// The new file of a replacement of `host` is `host` + NEW_MARK + the process id.
-constexpr const char* NEW_MARK = ".pfnew-";
-
-// Removes the new files that processes no longer running left beside `host`.
-void removeLeftovers(const char* host) {
-  char folder[PATH_MAX];
-  snprintf(folder, sizeof folder, "%s", host);
-  char* sep = strrchr(folder, '/');
-  if (!sep) return;
-  char base[NAME_MAX + 16];
-  int n = snprintf(base, sizeof base, "%s%s", sep + 1, NEW_MARK);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof base) return;
-  if (sep == folder) sep[1] = 0;
-  else *sep = 0;
-  DIR* d = opendir(folder);
-  if (!d) return;
-  while (struct dirent* e = readdir(d)) {
-    if (strncmp(e->d_name, base, static_cast<size_t>(n)) != 0) continue;
-    char* end = nullptr;
-    long pid = strtol(e->d_name + n, &end, 10);
-    if (end == e->d_name + n || *end != 0 || pid <= 0) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    char path[PATH_MAX];
-    int w = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-    if (w > 0 && static_cast<size_t>(w) < sizeof path) unlink(path);
-  }
-  closedir(d);
-}
+// The new file of a replacement of `host` is `host` + NEW_MARK, locked while it is written.
+constexpr const char* NEW_MARK = ".pfnew";
 
 // Flushes a folder's entry changes (a rename) to the disk.
 void syncFolderOf(const char* host) {
@@ -503,12 +477,38 @@ int fileOpenReplacement(int slot, const char* name, bool records) {
   if (!insideConfine(host)) return failWith(FAIL_PERMISSION_DENIED, name);
   struct stat st;
   if (stat(host, &st) == 0 && !S_ISREG(st.st_mode)) return failWith(FAIL_PATH_ACCESS, name);
-  int w = snprintf(fresh, sizeof fresh, "%s%s%ld", host, NEW_MARK, static_cast<long>(getpid()));
+  int w = snprintf(fresh, sizeof fresh, "%s%s", host, NEW_MARK);
   if (w < 0 || static_cast<size_t>(w) >= sizeof fresh) return failWith(FAIL_BAD_FILE_NAME, name);
-  removeLeftovers(host);
-  unlink(fresh);  // this process's own, from an earlier replacement that was cut short
-  int fd = open(fresh, (records ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return failWith(codeOfErrno(errno), name);
+  // A new file that no process holds locked is a leftover of a run that was killed: it is
+  // taken over and emptied. One that is locked belongs to a run writing it now.
+  int fd = -1;
+  for (int attempt = 0; fd < 0; attempt++) {
+    fd = open(fresh, (records ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return failWith(codeOfErrno(errno), name);
+    int locked;
+    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      int err = errno;
+      close(fd);
+      return failWith(err == EWOULDBLOCK ? FAIL_FILE_ALREADY_OPEN : codeOfErrno(err), name);
+    }
+    // Locked; but the run that held it may have renamed it into place meanwhile: only the
+    // file that still bears the new file's name is ours to empty.
+    struct stat mine, named;
+    if (fstat(fd, &mine) != 0 || stat(fresh, &named) != 0 || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino ||
+        !S_ISREG(mine.st_mode)) {
+      close(fd);
+      fd = -1;
+      if (attempt >= 8) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+      continue;
+    }
+    if (ftruncate(fd, 0) != 0) {
+      int err = errno;
+      close(fd);
+      return failWith(codeOfErrno(err), name);
+    }
+  }
   memcpy(f->hostPath, host, sizeof host);
   memcpy(f->newPath, fresh, sizeof fresh);
   f->mode = records ? SLOT_RECORD : SLOT_OUTPUT;
@@ -531,24 +531,23 @@ int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {
   int e = flushSlot(f);
   if (!e) e = syncFd(f);
   if (!e) e = faultCheck(FAULT_CLOSE);
-  if (!e && close(f->fd) != 0) e = codeOfErrno(errno);
-  else if (e) close(f->fd);
-  f->fd = -1;
-  f->mode = SLOT_CLOSED;
-  f->replacing = false;
+  // The new file changes name while this process still holds its lock.
   bool named = false;
   if (!e) {
     if (onlyIfAbsent) {
       if (link(f->newPath, f->hostPath) == 0) named = true;
       else if (errno != EEXIST) e = codeOfErrno(errno);
-      unlink(f->newPath);
     } else if (rename(f->newPath, f->hostPath) == 0) {
       named = true;
     } else {
       e = codeOfErrno(errno);
     }
   }
-  if (!named) unlink(f->newPath);
+  if (!named || onlyIfAbsent) unlink(f->newPath);
+  close(f->fd);  // the data are on the disk already: nothing a failing close could lose
+  f->fd = -1;
+  f->mode = SLOT_CLOSED;
+  f->replacing = false;
   if (e) return failWith(e, f->name);
   if (named) syncFolderOf(f->hostPath);
   if (taken) *taken = named;
@@ -577,15 +576,13 @@ int fileReserveRecords(int slot, int64_t records) {
   if (fstat(f->fd, &st) != 0) return failWith(codeOfErrno(errno), f->name);
   off_t want = static_cast<off_t>(records * RECORD_LEN);
   if (want <= st.st_size) return 0;
-  int r;
-  do r = posix_fallocate(f->fd, st.st_size, want - st.st_size);
-  while (r == EINTR);
-  if (r == EOPNOTSUPP || r == EINVAL) {
-    // The file system cannot reserve: the file is made longer all the same.
-    if (ftruncate(f->fd, want) != 0) return failWith(codeOfErrno(errno), f->name);
-    r = 0;
+#ifdef FALLOC_FL_KEEP_SIZE
+  while (fallocate(f->fd, FALLOC_FL_KEEP_SIZE, st.st_size, want - st.st_size) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) break;  // no way to reserve here
+    return failWith(codeOfErrno(errno), f->name);
   }
-  if (r != 0) return failWith(codeOfErrno(r), f->name);
+#endif
   return 0;
 }
 
