@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/pricefile.h"
 #include "platform/files.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/dates.h"
-#include "common/failure.h"
+#include "common/numtext.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace {

@@ -19,9 +19,10 @@
 
 #include "chart/startup.h"
 #include "chart/state.h"
-#include "common/failure.h"
 #include "common/pricefile.h"
+#include "datafix/convert.h"
 #include "datafix/datafix.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace {

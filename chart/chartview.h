@@ -1,6 +1,6 @@
 #pragma once
 // Drawing the chart on the canvas and its key loop.
-#include "common/flow.h"
+#include "platform/flow.h"
 #include "platform/keyboard.h"
 
 // Switch to the canvas, make the glyphs, set startOffset, draw, then run the chart key loop

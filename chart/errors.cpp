@@ -3,7 +3,7 @@
 #include "chart/errors.h"
 
 #include "common/console.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 // again; every other answer leaves the step with that flow. Only for functions that
 // return a Flow.
 #include "chart/errors.h"
-#include "common/flow.h"
+#include "platform/flow.h"
 
 #define PF_CANVAS(op, location)                                \
   do {                                                         \

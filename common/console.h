@@ -3,7 +3,7 @@
 // numbers in their numeric print form.
 #include <string>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // The value rule of a finished line: leading blanks skipped; a text in double quotes up
 // to the next quote (or the end); else up to the first comma or the end. Trailing blanks
@@ -15,6 +15,9 @@ std::string lineValue(const std::string& line);
 // into *answer. FLOW_QUIT on Ctrl+Break; never acts on key traps (they stay recorded for
 // the next step boundary).
 Flow inputLine(const char* prompt, bool questionMark, std::string* answer);
+
+// The text with its letters a-z as capitals (how answers are compared and stored).
+std::string capitals(const std::string& text);
 
 // Prints a number in its numeric print form at the cursor (fit test of a text).
 void printNumber(float value);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/dates.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/numtext.h"
 
 // ---- MBF single precision -------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/pricefile.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "common/console.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/dates.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "common/numtext.h"
 #include "common/pricefile.h"
 

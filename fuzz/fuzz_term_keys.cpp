@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/term_keys.h"
+#include "platform/terminal/term_keys.h"
 
 namespace {
 

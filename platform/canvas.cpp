@@ -1,13 +1,14 @@
-// The one-bit canvas model. Backends present gCanvas; they never change it.
+// The one-bit canvas model. It knows nothing of the console: the console writes its text
+// into the canvas while the canvas is shown (console.cpp), never the other way round.
+// Backends present gCanvas, and clear it only when they start (headlessStart).
 #include "platform/canvas.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
-#include "platform/console.h"
-#include "platform/fault.h"
+#include "platform/failure.h"
 #include "platform/font8x8.h"
+#include "platform/hooks.h"
 
 CanvasState gCanvas;
 
@@ -21,13 +22,11 @@ static inline void plot(int x, int y, int value) {
 
 void canvasClear() {
   memset(gCanvas.bits, 0, sizeof gCanvas.bits);
-  gConsole.row = 1;
-  gConsole.col = 1;
   gCanvas.generation++;
 }
 
 int canvasSetPixel(int x, int y, int value) {
-  if (int e = faultCheck(FAULT_CANVAS)) return e;
+  if (int e = hookOperation(HOOK_CANVAS)) return e;
   if (onCanvas(x, y)) {
     plot(x, y, value);
     gCanvas.generation++;
@@ -43,7 +42,7 @@ bool canvasPixel(int x, int y) {
 // Bresenham's line from one end to the other, both end pixels included; the pixels off
 // the canvas are dropped one by one, so a clipped line keeps the pixels it would have had.
 int canvasLine(int x0, int y0, int x1, int y1, int value) {
-  if (int e = faultCheck(FAULT_CANVAS)) return e;
+  if (int e = hookOperation(HOOK_CANVAS)) return e;
   long dx = labs(static_cast<long>(x1) - x0), dy = -labs(static_cast<long>(y1) - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   long err = dx + dy;
@@ -60,7 +59,7 @@ int canvasLine(int x0, int y0, int x1, int y1, int value) {
 }
 
 int canvasCapture(int x0, int y0, int x1, int y1, Image* out) {
-  if (int e = faultCheck(FAULT_CANVAS)) return e;
+  if (int e = hookOperation(HOOK_CANVAS)) return e;
   if (x1 < x0 || y1 < y0 || !onCanvas(x0, y0) || !onCanvas(x1, y1)) return FAIL_ILLEGAL_CALL;
   out->width = x1 - x0 + 1;
   out->height = y1 - y0 + 1;
@@ -82,7 +81,7 @@ int canvasCapture(int x0, int y0, int x1, int y1, Image* out) {
 }
 
 int canvasXorImage(const Image* image, int x, int y) {
-  if (int e = faultCheck(FAULT_CANVAS)) return e;
+  if (int e = hookOperation(HOOK_CANVAS)) return e;
   if (image->width < 1 || image->height < 1 || x < 0 || y < 0 || x + image->width > CANVAS_W ||
       y + image->height > CANVAS_H)
     return FAIL_ILLEGAL_CALL;

@@ -22,9 +22,9 @@ struct Image {
   uint8_t bits[CANVAS_H][CANVAS_STRIDE];
 };
 
-// Every operation that can fail returns a failure code (0 when it worked). Injected
-// failures (platform/fault.h, kind FAULT_CANVAS) reach the caller the same way.
-void canvasClear();                                     // all 0; text cursor to 1,1
+// Every operation that can fail returns a failure code (0 when it worked). Failures
+// injected through the hooks (platform/hooks.h, HOOK_CANVAS) reach the caller the same way.
+void canvasClear();                                     // all 0 (consoleClear also homes the cursor)
 int canvasSetPixel(int x, int y, int value);            // off the canvas: clipped, no failure
 int canvasLine(int x0, int y0, int x1, int y1, int value);  // both end pixels; clipped
 bool canvasPixel(int x, int y);                         // 0 off the canvas

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
-#include "platform/fault.h"
+#include "platform/failure.h"
+#include "platform/hooks.h"
 
 namespace {
 
@@ -45,7 +45,6 @@ struct FileSlot {
 
 FileSlot gSlots[FILE_SLOTS];
 char gFailureName[512];
-char gConfine[PATH_MAX];  // the real path of the folder files are confined to ("" : none)
 
 int failWith(int code, const char* name) {
   snprintf(gFailureName, sizeof gFailureName, "%s", name ? name : "");
@@ -102,6 +101,29 @@ FileSlot* slotOf(int slot) {
 
 }  // namespace
 
+// The path a mapping tried when it failed: the folder reached so far, then the rest of the
+// name as the program spelled it, with "/" for every run of separators.
+static void writeTried(char* out, size_t capacity, const char* dir, const char* rest) {
+  if (capacity == 0) return;
+  size_t w = 0;
+  auto put = [&](char c) {
+    if (w + 1 < capacity) out[w++] = c;
+  };
+  for (const char* d = dir; *d; d++) put(*d);
+  bool separator = true;  // a "/" goes before the first component of the rest
+  for (const char* r = rest; *r; r++) {
+    if (isSeparator(*r)) {
+      separator = true;
+      continue;
+    }
+    if (separator) put('/');
+    separator = false;
+    put(*r);
+  }
+  if (!*rest) put('/');  // the name ended in a separator (or was the root)
+  out[w] = 0;
+}
+
 int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity) {
   const char* p = name;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') p += 2;
@@ -113,13 +135,19 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
   } else {
     snprintf(dir, sizeof dir, "%s", ".");
   }
-  // Split into components; every one but the last must be a folder.
+  // Split into components; every one but the last must be a folder. A failure leaves the
+  // path tried in hostPath, from `rest` (the component in hand) on as the program spelled it.
+  auto tried = [&](int code, const char* rest) {
+    writeTried(hostPath, capacity, dir, rest);
+    return code;
+  };
   char component[PATH_MAX];
   for (;;) {
     while (isSeparator(*p)) p++;
+    const char* rest = p;
     size_t n = 0;
     while (p[n] && !isSeparator(p[n])) n++;
-    if (n >= sizeof component) return FAIL_BAD_FILE_NAME;
+    if (n >= sizeof component) return tried(FAIL_BAD_FILE_NAME, rest);
     memcpy(component, p, n);
     component[n] = 0;
     p += n;
@@ -127,65 +155,43 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
     for (const char* q = p; *q; q++)
       if (!isSeparator(*q)) { last = false; break; }
     const char* parent = dir[0] ? dir : "/";
-    if (n == 0) return FAIL_BAD_FILE_NAME;  // the name ends in a separator: no file named
+    // The name ends in a separator: no file named.
+    if (n == 0) return tried(FAIL_BAD_FILE_NAME, rest);
     char found[NAME_MAX + 1];
     bool dots = strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
     if (dots) memcpy(found, component, n + 1);
     bool exists = dots || findInFolder(parent, component, found, sizeof found);
     if (!last) {
-      if (!exists) return FAIL_PATH_NOT_FOUND;
+      if (!exists) return tried(FAIL_PATH_NOT_FOUND, rest);
       size_t used = strlen(dir);
-      if (used + 1 + strlen(found) + 1 > sizeof dir) return FAIL_BAD_FILE_NAME;
+      if (used + 1 + strlen(found) + 1 > sizeof dir) return tried(FAIL_BAD_FILE_NAME, rest);
       snprintf(dir + used, sizeof dir - used, "/%s", found);
       struct stat st;
-      if (stat(dir[0] ? dir : "/", &st) != 0 || !S_ISDIR(st.st_mode)) return FAIL_PATH_NOT_FOUND;
+      if (stat(dir[0] ? dir : "/", &st) != 0 || !S_ISDIR(st.st_mode)) {
+        dir[used] = 0;
+        return tried(FAIL_PATH_NOT_FOUND, rest);
+      }
       continue;
     }
-    if (!exists && !creating) return FAIL_FILE_NOT_FOUND;
+    if (!exists && !creating) return tried(FAIL_FILE_NOT_FOUND, rest);
     int w = snprintf(hostPath, capacity, "%s/%s", dir, exists ? found : component);
-    if (w < 0 || static_cast<size_t>(w) >= capacity) return FAIL_BAD_FILE_NAME;
+    if (w < 0 || static_cast<size_t>(w) >= capacity) return tried(FAIL_BAD_FILE_NAME, rest);
     return 0;
   }
 }
 
-int fileConfineTo(const char* hostFolder) {
-  gConfine[0] = 0;
-  if (!hostFolder || !hostFolder[0]) return 0;
-  if (!realpath(hostFolder, gConfine)) {
-    gConfine[0] = 0;
-    return FAIL_PATH_NOT_FOUND;
-  }
-  return 0;
-}
-
-// Whether a mapped host path lies inside the confining folder: its folder, resolved, is
-// the folder or below it, and the file itself is not a symbolic link.
-static bool insideConfine(const char* host) {
-  if (!gConfine[0]) return true;
-  char folder[PATH_MAX];
-  snprintf(folder, sizeof folder, "%s", host);
-  char* sep = strrchr(folder, '/');
-  if (!sep) return false;
-  const char* last = sep + 1;
-  if (strcmp(last, ".") == 0 || strcmp(last, "..") == 0) return false;
-  if (sep == folder) sep[1] = 0;
-  else *sep = 0;
-  char real[PATH_MAX];
-  if (!realpath(folder, real)) return false;
-  size_t n = strlen(gConfine);
-  if (strncmp(real, gConfine, n) != 0 || (real[n] != 0 && real[n] != '/')) return false;
-  struct stat st;
-  return lstat(host, &st) != 0 || !S_ISLNK(st.st_mode);
+void fileHostPath(const char* name, char* hostPath, size_t capacity) {
+  mapFileName(name ? name : "", true, hostPath, capacity);
 }
 
 static int openSlot(int slot, const char* name, SlotMode mode) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
-  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
+  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
   if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
-  if (!insideConfine(host)) return failWith(FAIL_PERMISSION_DENIED, name);
+  if (int e = hookOpenPath(host)) return failWith(e, name);
   int flags = mode == SLOT_INPUT ? O_RDONLY : mode == SLOT_OUTPUT ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
   int fd = open(host, flags | O_CLOEXEC, 0644);
   if (fd < 0) return failWith(codeOfErrno(errno), name);
@@ -212,7 +218,7 @@ int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLO
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
 
 static int fillInput(FileSlot* f) {
-  if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_READ)) return failWith(e, f->name);
   ssize_t got;
   do got = read(f->fd, f->buffer, sizeof f->buffer);
   while (got < 0 && errno == EINTR);
@@ -220,21 +226,6 @@ static int fillInput(FileSlot* f) {
   f->len = static_cast<int>(got);
   f->pos = 0;
   if (got == 0) f->atEnd = true;
-  return 0;
-}
-
-int filePeekByte(int slot, int* byte) {
-  FileSlot* f = slotOf(slot);
-  if (!f || f->mode != SLOT_INPUT) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
-  if (f->pos >= f->len && !f->atEnd)
-    if (int e = fillInput(f)) return e;
-  *byte = f->pos < f->len ? f->buffer[f->pos] : -1;
-  return 0;
-}
-
-int fileReadByte(int slot, int* byte) {
-  if (int e = filePeekByte(slot, byte)) return e;
-  if (*byte >= 0) gSlots[slot].pos++;
   return 0;
 }
 
@@ -255,7 +246,7 @@ void fileConsume(int slot, int n) {
 }
 
 static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
-  if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
   while (n > 0) {
     ssize_t w = positioned ? pwrite(f->fd, data, n, offset) : write(f->fd, data, n);
     if (w < 0) {
@@ -303,7 +294,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
   if (f->windowLoaded && f->windowStart == start) return 0;
   if (int e = flushWindow(f)) return e;
   f->windowLoaded = false;
-  if (int e = faultCheck(FAULT_READ)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_READ)) return failWith(e, f->name);
   int got = 0;
   while (got < BUFFER_BYTES) {
     ssize_t r = pread(f->fd, f->buffer + got, static_cast<size_t>(BUFFER_BYTES - got), static_cast<off_t>(start + got));
@@ -368,7 +359,7 @@ int fileClose(int slot) {
   }
   if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
   if (f->mode == SLOT_RECORD) e = flushWindow(f);
-  int c = faultCheck(FAULT_CLOSE);
+  int c = hookOperation(HOOK_CLOSE);
   if (!f->borrowed && close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
   f->mode = SLOT_CLOSED;
   f->fd = -1;
@@ -414,7 +405,7 @@ int fileOpenStandardInput(int slot) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "-");
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, "-");
-  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, "-");
+  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, "-");
   f->mode = SLOT_INPUT;
   f->fd = STDIN_FILENO;
   snprintf(f->name, sizeof f->name, "%s", "-");
@@ -471,10 +462,10 @@ int fileOpenReplacement(int slot, const char* name, bool records) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
-  if (int e = faultCheck(FAULT_OPEN)) return failWith(e, name);
+  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX], fresh[PATH_MAX];
   if (int e = mapFileName(name, true, host, sizeof host)) return failWith(e, name);
-  if (!insideConfine(host)) return failWith(FAIL_PERMISSION_DENIED, name);
+  if (int e = hookOpenPath(host)) return failWith(e, name);
   struct stat st;
   if (stat(host, &st) == 0 && !S_ISREG(st.st_mode)) return failWith(FAIL_PATH_ACCESS, name);
   int w = snprintf(fresh, sizeof fresh, "%s%s", host, NEW_MARK);
@@ -530,7 +521,7 @@ int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {
   if (taken) *taken = false;
   int e = flushSlot(f);
   if (!e) e = syncFd(f);
-  if (!e) e = faultCheck(FAULT_CLOSE);
+  if (!e) e = hookOperation(HOOK_CLOSE);
   // The new file changes name while this process still holds its lock.
   bool named = false;
   if (!e) {
@@ -571,7 +562,7 @@ int fileReserveRecords(int slot, int64_t records) {
   FileSlot* f = slotOf(slot);
   if (!f || f->mode != SLOT_RECORD) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
   if (records < 0 || records > MAX_RECORD) return failWith(FAIL_BAD_RECORD_NUMBER, f->name);
-  if (int e = faultCheck(FAULT_WRITE)) return failWith(e, f->name);
+  if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
   struct stat st;
   if (fstat(f->fd, &st) != 0) return failWith(codeOfErrno(errno), f->name);
   off_t want = static_cast<off_t>(records * RECORD_LEN);

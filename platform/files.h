@@ -7,8 +7,8 @@
 //   - every component is matched exactly first, then without regard to letter case.
 // Files are numbered slots 1 to FILE_SLOTS-1, as the programs number them. Every operation
 // returns a failure code (0 when it worked) and remembers the name for the report.
-// Injected failures (platform/fault.h) strike where the host is really asked: opening,
-// each read or write of a buffer, closing.
+// The hooks of platform/hooks.h (injected failures, confinement) are called where the host
+// is really asked: opening, each read or write of a buffer, closing.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,18 +16,20 @@ constexpr int FILE_SLOTS = 4;
 constexpr int RECORD_LEN = 24;
 
 // Host path of a program name. creating: the last component may be missing (53 is then
-// not a failure). 76 when a folder on the way is missing, 53 when the file is.
+// not a failure). 76 when a folder on the way is missing, 53 when the file is. On a
+// failure hostPath holds the path that was tried: the folders found, spelled as found,
+// then the rest of the name as given ("./ascii/NOPE.DAT" for ascii\NOPE.DAT).
 int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity);
+
+// The host path a program name reaches or, when it reaches none, the path tried (for
+// reports that name both: ":IBM.dat (./IBM.dat)").
+void fileHostPath(const char* name, char* hostPath, size_t capacity);
 
 int fileOpenInput(int slot, const char* name);    // text for reading; 53 when missing
 int fileOpenOutput(int slot, const char* name);   // text created (or emptied) for writing
 int fileOpenRecord(int slot, const char* name);   // 24-byte records, read and write; created when missing
 
-// Text input, byte by byte (buffered: no system call per byte). *byte is -1 at the
-// physical end of the file.
-int fileReadByte(int slot, int* byte);
-int filePeekByte(int slot, int* byte);
-// The bytes buffered ahead of the read position (refilled when none are left; *len is 0
+// Text input (buffered: no system call per byte): the bytes buffered ahead of the read position (refilled when none are left; *len is 0
 // at the physical end), for readers that scan: they take what they used with fileConsume.
 int fileInputSpan(int slot, const uint8_t** data, int* len);
 void fileConsume(int slot, int n);
@@ -46,12 +48,6 @@ int fileCloseAll();
 // Whether two names reach the same host file (device and inode when both exist, else
 // the same host path). 0 or a failure code of the mapping.
 int fileSame(const char* a, const char* b, bool* same);
-
-// Tests that type names at random (the key monkey, the fuzz targets): every name that maps
-// outside this host folder (or into it through a symbolic link) fails to open with 70, so a
-// run can never create or empty a file elsewhere. nullptr or "" lifts it. 0, or 76 when the
-// folder does not exist.
-int fileConfineTo(const char* hostFolder);
 
 // ---- Standard input, whole-file replacement, locks (the batch program's needs) ----
 

@@ -1,9 +1,10 @@
 #pragma once
 // The keyboard as the programs see it: a buffer of keys, key traps, Ctrl+Break, Caps Lock.
-// Backends only call keyboardPress and keyboardBreak; everything else is the model.
+// Backends feed it with keyboardPress and keyboardBreak and reset it when they start
+// (keyboardReset); the rest is for the programs.
 #include <cstdint>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 
 // A key: one character, or an extended key of two (a zero character, then the scan code).
 struct Key {

@@ -1,10 +1,35 @@
 // The wrappers every program calls; they reach the machine only through gPlatform.
 #include "platform/platform.h"
 
+#include <ctime>
+
+#include "platform/hooks.h"
 #include "platform/keyboard.h"
 
-const PlatformOps* gPlatform = nullptr;
+namespace {
+
+void nonePump(int waitMs) {
+  if (waitMs > 0 && !keyWaiting()) keyboardBreak();  // nothing will ever be typed
+}
+void nonePresent() {}
+void noneBoundary() { gBoundaryCountdown = int64_t{1} << 40; }
+void noneSleep(int) {}
+void noneToday(int* month, int* day, int* year) {
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  *month = tm.tm_mon + 1;
+  *day = tm.tm_mday;
+  *year = tm.tm_year + 1900;
+}
+
+const PlatformOps kNoBackend = {nonePump, nonePresent, noneBoundary, noneSleep, noneToday};
+
+}  // namespace
+
+const PlatformOps* gPlatform = &kNoBackend;
 int64_t gBoundaryCountdown = 1;
+PlatformHooks gPlatformHooks;
 
 void platformUse(const PlatformOps* ops) {
   gPlatform = ops;

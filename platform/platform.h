@@ -2,14 +2,13 @@
 // The machine behind the programs. A backend (the real terminal, or the headless double of
 // the tests) fills one table of functions; the programs call only the wrappers below and
 // the models of platform/console.h, canvas.h, keyboard.h and files.h, and cannot tell
-// which backend runs them.
+// which backend runs them. The backends live in platform/terminal/ and platform/headless/.
 #include <cstdint>
 
-#include "common/flow.h"
+#include "platform/flow.h"
 #include "platform/keyboard.h"
 
 struct PlatformOps {
-  const char* name;
   // Take whatever input has arrived into the keyboard model (keyboardPress, keyboardBreak);
   // when none has, wait up to waitMs for some (0: do not wait).
   void (*pump)(int waitMs);
@@ -21,13 +20,12 @@ struct PlatformOps {
   void (*boundary)(void);
   // A wait that reads no key (keys typed meanwhile stay in the buffer).
   void (*sleepMs)(int ms);
-  int64_t (*clockMs)(void);
   void (*today)(int* month, int* day, int* year);
-  // Put the machine back as the program found it (the terminal's modes); idempotent.
-  void (*shutdown)(void);
 };
 
-
+// The backend in use. Until one is installed it is the model's own: nothing is shown, no
+// key ever arrives (a wait for one ends as Ctrl+Break would), waits take no time and the
+// date is the host's; a batch program draws on the canvas with it and needs no terminal.
 extern const PlatformOps* gPlatform;
 void platformUse(const PlatformOps* ops);
 

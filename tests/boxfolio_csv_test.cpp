@@ -8,7 +8,7 @@
 
 #include "boxfolio/csv.h"
 #include "boxfolio_support.h"
-#include "common/dates.h"
+#include "common/numtext.h"
 
 namespace {
 

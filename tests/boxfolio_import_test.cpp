@@ -20,11 +20,13 @@
 #include "boxfolio/import.h"
 #include "boxfolio_support.h"
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/numtext.h"
+#include "common/report.h"
+#include "platform/failure.h"
 #include "datafix/datafix.h"
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/mbfbytes.h"
 
 namespace {

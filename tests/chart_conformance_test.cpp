@@ -7,10 +7,10 @@
 #include "chart/chart.h"
 #include "chart/state.h"
 #include "platform/canvas.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -19,7 +19,7 @@ class ChartConformance : public ::testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    gFailure = Failure{};
+    chartReset();
   }
   void TearDown() override { fileCloseAll(); }
   int run(const std::string& script) {

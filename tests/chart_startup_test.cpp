@@ -11,12 +11,12 @@
 #include "chart/chart.h"
 #include "chart/errors.h"
 #include "chart/state.h"
-#include "common/failure.h"
+#include "common/report.h"
 #include "common/pricefile.h"
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/fault.h"
-#include "platform/headless.h"
+#include "platform/headless/fault.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -52,7 +52,7 @@ class ChartStartup : public ::testing::Test {
     dir_ = buf.data();
     fs::current_path(dir_);
     headlessStart();
-    gFailure = Failure{};
+    chartReset();
     keysBefore_ = gKeyboard.keysTaken;
   }
   void TearDown() override {

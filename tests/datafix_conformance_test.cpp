@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/failure.h"
+#include "common/report.h"
 #include "datafix/datafix.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/tempdir.h"
 #include "support/mbfbytes.h"
 
@@ -32,7 +32,7 @@ class DatafixConformance : public ::testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
   }
   void TearDown() override { fileCloseAll(); }
   TempDir dir_;
@@ -63,7 +63,7 @@ TEST_F(DatafixConformance, FileRowMovesDatAndTargetTextTogether) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
     std::filesystem::remove("dst/GM.DAT");
     writeBytes(folder + "/GM.DAT", c.source);
     headlessBreakAtBoundary(c.boundary);

@@ -12,9 +12,9 @@ case "${1:-ascii}" in
   random) folder=random ;;
   *) echo "usage: bash tools/demo.sh [ascii|random]" >&2; exit 2 ;;
 esac
-bash tools/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPF_TESTS=ON -DPF_BENCH=ON >/dev/null
-cmake --build build --target chart datafix demogen -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+bash tools/deps.sh build    # a C++ compiler, CMake and Ninja: nothing the tests need
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPF_TESTS=OFF -DPF_BENCH=OFF >/dev/null
+cmake --build build --target chart datafix demogen -j "${PF_JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
 "$top/build/demogen" "$top/data/djia_close_1983-1999.csv" "$top/build/demo" >/dev/null
 cd "$top/build/demo/$folder"
 exec "$top/build/chart"

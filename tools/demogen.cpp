@@ -26,7 +26,8 @@
 #include <string>
 
 #include "common/dates.h"
-#include "common/failure.h"
+#include "common/numtext.h"
+#include "platform/failure.h"
 #include "common/pricefile.h"
 #include "platform/files.h"
 

@@ -1,20 +1,73 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, on Debian. As root it runs apt-get; otherwise it
-# says what to install.
+# Installs what building (and testing) needs, on Debian, in two sets:
+#
+#   bash tools/deps.sh build   the build set: what building and running chart, datafix,
+#                              boxfolio and the demo need (tools/demo.sh)
+#   bash tools/deps.sh test    the build set and the test set (tools/test.sh); the default
+#
+# As root it installs what is missing with apt-get; otherwise it says what to install and
+# fails. The build set is looked for as commands (a C++ compiler, cmake, ninja), so a user
+# who has them from anywhere needs nothing else; the test set is looked for as Debian
+# packages.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev libvterm-dev pkg-config tmux man-db zlib1g-dev)
+
+# ---- The build set: command to look for, and the Debian package that brings it.
+build_commands=(cmake ninja)
+build_packages=(cmake ninja-build)
+# A C++ compiler: $CXX, c++, g++ or clang++; g++ when there is none.
+compiler_package=g++
+
+# ---- The test set: Debian packages the tests add. Add a test's packages here, one line
+# each, saying what needs them.
+test_packages=(
+  libgtest-dev                     # tests/: the unit and whole-program tests
+  libbenchmark-dev                 # bench/: the speed checks
+  libvterm-dev pkg-config          # tests/terminal_*: a terminal emulator inside the tests
+  zlib1g-dev                       # tests/terminal_*, tools/shots.cpp: PNG inflate and deflate
+  tmux                             # tests/e2e/: the real programs in a real pseudo-terminal
+  man-db                           # the manual pages (man ./docs/chart.1)
+  clang libclang-rt-dev            # fuzz/: libFuzzer and the sanitizer runtime
+  dpkg-dev lintian                 # tests/package/: the .deb built, unpacked and checked
+)
+
+set_name=${1:-test}
+case "$set_name" in
+  build|test) ;;
+  *) echo "usage: bash tools/deps.sh [build|test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+add_missing() {
+  local p
+  for p in "$@"; do
+    [[ " ${missing[*]-} " == *" $p "* ]] || missing+=("$p")
+  done
+}
+
+for i in "${!build_commands[@]}"; do
+  command -v "${build_commands[$i]}" >/dev/null 2>&1 || add_missing "${build_packages[$i]}"
 done
+compiler=
+for c in "${CXX:-}" c++ g++ clang++; do
+  if [ -n "$c" ] && command -v "$c" >/dev/null 2>&1; then compiler=$c; break; fi
+done
+[ -n "$compiler" ] || add_missing "$compiler_package"
+
+if [ "$set_name" = test ]; then
+  for p in "${test_packages[@]}"; do
+    have_package "$p" || add_missing "$p"
+  done
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
-if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "Installing (the $set_name set): ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq || true
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "Missing Debian packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  echo "Missing for the $set_name set: ${missing[*]}" >&2
+  echo "On Debian, install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi

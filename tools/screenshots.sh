@@ -6,7 +6,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
-bash tools/deps.sh
+bash tools/deps.sh test    # zlib for the PNGs is in the test set
 cmake -S . -B build-shots -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPF_TOOLS=ON -DPF_TESTS=OFF -DPF_BENCH=OFF >/dev/null
 cmake --build build-shots --target demogen shots -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 rm -rf build-shots/demo build-shots/pictures

@@ -24,7 +24,7 @@
 #include "platform/canvas.h"
 #include "platform/console.h"
 #include "platform/font8x8.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/term_present.h"
+#include "platform/terminal/term_present.h"
 
 namespace {
 
@@ -572,6 +572,16 @@ TEST(TermPresent, GraphicsSettingForcesTheMode) {
     EXPECT_EQ(graphicsSetting(s.value), s.mode) << (s.value ? s.value : "(unset)");
     gP.forced = graphicsSetting(s.value);
     EXPECT_EQ(presenterCanvasMode(&gP), s.mode == GFX_AUTO ? GFX_SIXEL : s.mode);
+  }
+  // BOXFOLIO_GRAPHICS, else its old name PFCHART_GRAPHICS.
+  const struct {
+    const char *boxfolio, *pfchart, *counts;
+  } names[] = {{"sixel", "braille", "sixel"}, {nullptr, "braille", "braille"},
+               {"", "braille", "braille"},    {"kitty", nullptr, "kitty"},
+               {nullptr, nullptr, nullptr}};
+  for (const auto& n : names) {
+    const char* v = graphicsVariable(n.boxfolio, n.pfchart);
+    EXPECT_STREQ(v ? v : "(unset)", n.counts ? n.counts : "(unset)");
   }
 }
 

@@ -17,7 +17,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term_graphics.h"
+#include "platform/terminal/term_graphics.h"
 
 namespace {
 

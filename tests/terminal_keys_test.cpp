@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term_keys.h"
+#include "platform/terminal/term_keys.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The headless double: scripted keys, a virtual clock, dumps, injected failures.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -116,15 +116,12 @@ void hBoundary() {
 }
 
 void hSleep(int ms) { gH.clockMs += ms; }
-int64_t hClock() { return gH.clockMs; }
 void hToday(int* m, int* d, int* y) {
   *m = gH.month;
   *d = gH.day;
   *y = gH.year;
 }
-void hShutdown() {}
-
-const PlatformOps kHeadless = {"headless", hPump, hPresent, hBoundary, hSleep, hClock, hToday, hShutdown};
+const PlatformOps kHeadless = {hPump, hPresent, hBoundary, hSleep, hToday};
 
 bool parseName(const char* name, size_t n, ScriptKey* out) {
   struct Named {

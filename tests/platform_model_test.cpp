@@ -1,13 +1,12 @@
-// The platform models and the headless double: console rules, line input, files, keys.
+// The platform models and the headless double: console rules, files, keys, canvas.
 #include <gtest/gtest.h>
 
-#include "common/console.h"
-#include "common/failure.h"
+#include "platform/failure.h"
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/fault.h"
+#include "platform/headless/fault.h"
 #include "platform/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
@@ -59,14 +58,6 @@ TEST(Console, PrintZones) {
   }
 }
 
-TEST(Console, NumbersPrintInTheirNumericPrintForm) {
-  headlessStart();
-  consoleLocate(1, 1);
-  printNumber(5);
-  printNumber(-2);
-  EXPECT_EQ(headlessRowAt(1, 1, 6), " 5 -2 ");
-}
-
 TEST(Console, ColoursGoWithTheCellsWritten) {
   headlessStart();
   consoleColor(14, 1);
@@ -82,68 +73,6 @@ TEST(Console, ColoursGoWithTheCellsWritten) {
   EXPECT_EQ(headlessFg(2, 3), 23);
 }
 
-// Runs inputLine on a key script and returns the value.
-static std::string typeLine(const char* keys, std::string* shown = nullptr) {
-  headlessStart();
-  headlessType(keys);
-  consoleLocate(5, 1);
-  std::string answer = "<none>";
-  Flow f = inputLine("Q", true, &answer);
-  EXPECT_EQ(f, FLOW_GO) << keys;
-  if (shown) *shown = headlessRow(5);
-  return answer;
-}
-
-TEST(LineInput, EditorKeys) {
-  struct Case {
-    const char* keys;
-    const char* value;
-    const char* shown;  // row 5 from column 1, trimmed to its length
-  } cases[] = {
-      {"abc{Enter}", "abc", "Q? abc "},
-      {"abc{Bksp}d{Enter}", "abd", "Q? abd "},
-      {"abc{Left}{Left}{Enter}", "a", "Q? a   "},
-      {"{Bksp}{Left}x{Enter}", "x", "Q? x "},
-      {"abc{Esc}z{Enter}", "z", "Q? z   "},
-      {"a{Tab}{F1}{Up}{Home}{Del}b{Enter}", "ab", "Q? ab "},
-  };
-  for (const Case& c : cases) {
-    std::string shown;
-    EXPECT_EQ(typeLine(c.keys, &shown), c.value) << c.keys;
-    EXPECT_EQ(shown.substr(0, strlen(c.shown)), c.shown) << c.keys;
-  }
-}
-
-TEST(LineInput, AtMost255CharactersAndTheCursorMovesOnAfterEnter) {
-  std::string keys(300, 'k');
-  keys += "{Enter}";
-  EXPECT_EQ(typeLine(keys.c_str()).size(), 255u);
-  typeLine("a{Enter}");
-  EXPECT_EQ(gConsole.col, 1);
-  EXPECT_EQ(gConsole.row, 6);
-}
-
-TEST(LineInput, ValueRule) {
-  struct Case {
-    const char* line;
-    const char* value;
-  } cases[] = {
-      {"   GM", "GM"},         {"GM  ", "GM  "},           {"a,b", "a"},
-      {"\"a,b\",c", "a,b"},    {"  \"x y", "x y"},          {"", ""},
-      {" /", "/"},             {"\"\"", ""},               {"x\"y\"", "x\"y\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lineValue(c.line), c.value) << c.line;
-}
-
-TEST(LineInput, CapsLockTurnsLettersIntoCapitals) {
-  headlessStart();
-  keyboardCapsLockOn();
-  headlessType("gm1x{Enter}");
-  std::string answer;
-  ASSERT_EQ(inputLine("", false, &answer), FLOW_GO);
-  EXPECT_EQ(answer, "GM1X");
-}
-
 TEST(Files, NamesMapOntoHostFoldersWithoutRegardToCase) {
   TempDir dir;
   writeBytes("Data/Stocks/gm.dat", "x");
@@ -157,15 +86,19 @@ TEST(Files, NamesMapOntoHostFoldersWithoutRegardToCase) {
       {"C:DATA\\STOCKS\\GM.DAT", 0, "./Data/Stocks/gm.dat"},
       {":data/stocks/Gm.Dat", 0, "./Data/Stocks/gm.dat"},
       {"corvale", 0, "./CORVALE"},
-      {"C:DATA\\NONE.DAT", FAIL_FILE_NOT_FOUND, nullptr},
-      {"MISSING\\GM.DAT", FAIL_PATH_NOT_FOUND, nullptr},
-      {"C:DATA\\STOCKS\\GM.DAT\\X", FAIL_PATH_NOT_FOUND, nullptr},
+      // A failure leaves the path tried: the folders found, then the rest as named.
+      {":IBM.dat", FAIL_FILE_NOT_FOUND, "./IBM.dat"},
+      {"C:DATA\\NONE.DAT", FAIL_FILE_NOT_FOUND, "./Data/NONE.DAT"},
+      {"MISSING\\GM.DAT", FAIL_PATH_NOT_FOUND, "./MISSING/GM.DAT"},
+      {"data\\\\NO\\\\SUCH/GM.DAT", FAIL_PATH_NOT_FOUND, "./Data/NO/SUCH/GM.DAT"},
+      {"C:DATA\\STOCKS\\GM.DAT\\X", FAIL_PATH_NOT_FOUND, "./Data/Stocks/GM.DAT/X"},
+      {"C:DATA\\STOCKS\\", 0, "./Data/Stocks"},  // the folder (opening it fails with 75)
+      {"C:", FAIL_BAD_FILE_NAME, "./"},
+      {"\\NO_SUCH_ROOT_FOLDER\\GM.DAT", FAIL_PATH_NOT_FOUND, "/NO_SUCH_ROOT_FOLDER/GM.DAT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mapFileName(c.name, false, host, sizeof host), c.code) << c.name;
-    if (c.host) {
-      EXPECT_STREQ(host, c.host) << c.name;
-    }
+    EXPECT_STREQ(host, c.host) << c.name;
   }
   // A leading separator means the root.
   ASSERT_EQ(mapFileName((":" + dir.path + "/data/STOCKS/GM.dat").c_str(), false, host, sizeof host), 0);
@@ -184,9 +117,11 @@ TEST(Files, OpenFailuresNameTheCodeAndTheFile) {
   ASSERT_EQ(fileWriteText(1, "abc", 3), 0);
   ASSERT_EQ(fileClose(1), 0);
   ASSERT_EQ(fileOpenInput(2, "corvale"), 0);
-  int b = 0;
-  ASSERT_EQ(fileReadByte(2, &b), 0);
-  EXPECT_EQ(b, 'a');
+  const uint8_t* data = nullptr;
+  int len = 0;
+  ASSERT_EQ(fileInputSpan(2, &data, &len), 0);
+  ASSERT_GE(len, 1);
+  EXPECT_EQ(data[0], 'a');
   fileCloseAll();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/canvas.h"
-#include "platform/term_text.h"
+#include "platform/terminal/term_text.h"
 
 typedef uint8_t CanvasBits[CANVAS_H][CANVAS_STRIDE];
 

@@ -6,11 +6,11 @@
 // other control bytes are themselves. ESC starts a sequence; an ESC alone for
 // KEY_ESC_TIMEOUT_MS is the Esc key. ESC before a letter or digit is Alt with that key
 // (the PC's extended Alt codes). Modifiers on the cursor and function keys are ignored.
-#include "platform/term_keys.h"
+#include "platform/terminal/term_keys.h"
 
 #include <cstring>
 
-#include "platform/term_text.h"
+#include "platform/terminal/term_text.h"
 
 enum DecoderState {
   S_GROUND = 0,

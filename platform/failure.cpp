@@ -1,9 +1,5 @@
-// Failure codes, their meanings, and the report an uncaught failure ends a program with.
-#include "common/failure.h"
-
-#include <cstring>
-
-Failure gFailure;
+// Failure codes and their meanings.
+#include "platform/failure.h"
 
 const char* failureMeaning(int code) {
   switch (code) {
@@ -27,22 +23,4 @@ const char* failureMeaning(int code) {
     case FAIL_PATH_NOT_FOUND: return "path not found";
     default: return "unknown failure";
   }
-}
-
-Flow uncaughtFailure(int code, int location, const char* file) {
-  gFailure.code = code;
-  gFailure.location = location;
-  const char* name = file ? file : "";
-  size_t n = strlen(name);
-  if (n >= sizeof gFailure.file) n = sizeof gFailure.file - 1;
-  memcpy(gFailure.file, name, n);
-  gFailure.file[n] = '\0';
-  return FLOW_FATAL;
-}
-
-void printFailureReport(FILE* out, const char* program) {
-  fprintf(out, "%s: failure %d (%s)", program ? program : "", gFailure.code,
-          failureMeaning(gFailure.code));
-  if (gFailure.file[0]) fprintf(out, ": %s", gFailure.file);
-  fputc('\n', out);
 }

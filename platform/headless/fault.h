@@ -1,8 +1,18 @@
 #pragma once
 // Failures injected on purpose, for tests: the Nth operation of a kind fails with a chosen
-// code, once or from then on. The real programs never arm a fault; the check is one
-// counter test when none is armed.
-enum FaultKind { FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE, FAULT_CANVAS, FAULT_KINDS };
+// code, once or from then on. The injection is the double's operation hook of the model
+// (platform/hooks.h), installed by faultReset and faultArm (headlessStart calls faultReset);
+// while it is installed it counts every operation of each kind, armed or not.
+#include "platform/hooks.h"
+
+enum FaultKind {
+  FAULT_OPEN = HOOK_OPEN,
+  FAULT_READ = HOOK_READ,
+  FAULT_WRITE = HOOK_WRITE,
+  FAULT_CLOSE = HOOK_CLOSE,
+  FAULT_CANVAS = HOOK_CANVAS,
+  FAULT_KINDS = HOOK_OPS
+};
 
 struct FaultPlan {
   long long countdown[FAULT_KINDS];  // 0 = not armed; 1 = the next operation fails
@@ -13,8 +23,7 @@ struct FaultPlan {
 };
 extern FaultPlan gFaults;
 
+// Disarms every fault, zeroes the counts and installs the hook.
 void faultReset();
 // The nth operation of this kind from now (n >= 1) fails with code.
 void faultArm(FaultKind kind, long long nth, int code, bool persistent = false);
-// Called by every operation of the kind: 0, or the code it must fail with.
-int faultCheck(FaultKind kind);

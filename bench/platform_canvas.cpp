@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/canvas.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 static Image makeO() {
   Image o{};

@@ -1,5 +1,5 @@
 // The presenter of the terminal backend.
-#include "platform/term_present.h"
+#include "platform/terminal/term_present.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,10 @@ GraphicsMode graphicsSetting(const char* value) {
   if (strcmp(value, "braille") == 0) return GFX_BRAILLE;
   if (strcmp(value, "halfblock") == 0) return GFX_HALFBLOCK;
   return GFX_AUTO;
+}
+
+const char* graphicsVariable(const char* boxfolio, const char* pfchart) {
+  return boxfolio != nullptr && boxfolio[0] ? boxfolio : pfchart;
 }
 
 const char* graphicsName(GraphicsMode mode) {

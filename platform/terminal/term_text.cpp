@@ -1,5 +1,5 @@
 // Text-screen encoding for the terminal backend: glyphs, colours, changed cells.
-#include "platform/term_text.h"
+#include "platform/terminal/term_text.h"
 
 #include <cstring>
 

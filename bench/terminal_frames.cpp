@@ -9,9 +9,9 @@
 
 #include "platform/canvas.h"
 #include "platform/console.h"
-#include "platform/term_graphics.h"
-#include "platform/term_present.h"
-#include "platform/term_text.h"
+#include "platform/terminal/term_graphics.h"
+#include "platform/terminal/term_present.h"
+#include "platform/terminal/term_text.h"
 
 namespace {
 

@@ -1,8 +1,4 @@
 #pragma once
-#include <cstdio>
-
-#include "common/flow.h"
-
 // Failure codes of the machine's operations, numbered as the PC's BASIC numbered them.
 enum FailureCode {
   FAIL_NONE = 0,
@@ -25,20 +21,5 @@ enum FailureCode {
   FAIL_PATH_NOT_FOUND = 76,
 };
 
-// The failure being reported: code, the step that failed (a number of the program's own),
-// and the file involved ("" when none).
-struct Failure {
-  int code;
-  int location;
-  char file[512];
-};
-extern Failure gFailure;
-
 // Plain-words meaning of a failure code ("file not found").
 const char* failureMeaning(int code);
-
-// Records the failure in gFailure and returns FLOW_FATAL: the program ends with the report.
-Flow uncaughtFailure(int code, int location, const char* file);
-
-// Writes the report of gFailure, one line: "<program>: failure 53 (file not found): C:\DATA\GM.dat"
-void printFailureReport(FILE* out, const char* program);

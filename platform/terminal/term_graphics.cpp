@@ -1,6 +1,6 @@
 // Canvas encoders of the terminal backend: sixel, kitty (a one-bit PNG),
 // braille and half blocks.
-#include "platform/term_graphics.h"
+#include "platform/terminal/term_graphics.h"
 
 #include <cstring>
 

@@ -1,7 +1,8 @@
 // The real terminal backend: runs the programs in a Linux terminal.
 //
-// Setting: the environment variable PFCHART_GRAPHICS chooses how the canvas is shown, for
-// terminals that misreport what they can do:
+// Setting: the environment variable BOXFOLIO_GRAPHICS (or its old name PFCHART_GRAPHICS,
+// read when the new one is unset) chooses how the canvas is shown, for terminals that
+// misreport what they can do:
 //   kitty      the kitty graphics protocol (pixel-exact)
 //   sixel      sixel graphics (pixel-exact)
 //   braille    Unicode braille, one dot a pixel on a terminal of 320 x 50 cells or more
@@ -17,7 +18,7 @@
 // SIGQUIT and the crashing signals (async-signal-safe calls only, then the signal goes on to
 // its earlier handler). Ctrl+Z suspends the program; on resuming the screen is redrawn.
 // SIGWINCH reaches the main loop through a self-pipe.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -36,8 +37,8 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "platform/term_keys.h"
-#include "platform/term_present.h"
+#include "platform/terminal/term_keys.h"
+#include "platform/terminal/term_present.h"
 
 namespace {
 
@@ -320,8 +321,6 @@ void sleepMs(int ms) {
   }
 }
 
-int64_t clockMs() { return nowMs(); }
-
 void today(int* month, int* day, int* year) {
   time_t t = time(nullptr);
   struct tm tm;
@@ -331,9 +330,7 @@ void today(int* month, int* day, int* year) {
   *year = tm.tm_year + 1900;
 }
 
-void shutdownOp() { terminalStop(); }
-
-const PlatformOps kTerminalOps = {"terminal", pump, present, boundary, sleepMs, clockMs, today, shutdownOp};
+const PlatformOps kTerminalOps = {pump, present, boundary, sleepMs, today};
 
 void atExitStop() { terminalStop(); }
 
@@ -385,7 +382,7 @@ int terminalStart(const char* program) {
   gPresenter.caps.linuxConsole = term != nullptr && strcmp(term, "linux") == 0;
   gPresenter.caps.truecolor =
       colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0);
-  gPresenter.forced = graphicsSetting(getenv("PFCHART_GRAPHICS"));
+  gPresenter.forced = graphicsSetting(graphicsVariable(getenv("BOXFOLIO_GRAPHICS"), getenv("PFCHART_GRAPHICS")));
 
   gTerm.raw = gTerm.saved;
   gTerm.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
