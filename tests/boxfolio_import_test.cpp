@@ -88,10 +88,10 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
   return rows;
 }
 
-// The date text of the ASCII layout for YYYY-MM-DD, made here by printf.
-std::string dateText(const std::string& iso) {
+// The quoted date text of the ASCII layout for YYYY-MM-DD, made here by printf.
+std::string quotedDate(const std::string& iso) {
   char text[16];
-  std::snprintf(text, sizeof text, "%2d/%2d/%02d", std::stoi(iso.substr(5, 2)), std::stoi(iso.substr(8, 2)),
+  std::snprintf(text, sizeof text, "\"%2d/%2d/%02d\"", std::stoi(iso.substr(5, 2)), std::stoi(iso.substr(8, 2)),
                 std::stoi(iso.substr(0, 4)) % 100);
   return text;
 }
@@ -231,7 +231,11 @@ TEST_F(Import, DowIntoRandomThenDatafixToAsciiIsTheAsciiImport) {
 TEST_F(Import, DowIntoRandomIsWhatDatafixWritesFromTheSameLines) {
   // The CSV's digits as ASCII-layout lines, converted by datafix's direction R into a new file.
   std::string text;
-  for (const auto& row : csvRows(kDow)) text += "\"" + dateText(row[0]) + "\"," + row[1] + "," + row[1] + "," + row[1] + "\r\n";
+  for (const auto& row : csvRows(kDow)) {
+    text += quotedDate(row[0]);
+    for (int k = 0; k < 3; k++) text.append(",").append(row[1]);
+    text += "\r\n";
+  }
   writeBytes("src/DJ.DAT", text);
   fs::create_directories("dst");
   ASSERT_EQ(runDatafix("DJ", "R", "src", "dst", "N{Enter}"), 0);
@@ -253,7 +257,7 @@ TEST_F(Import, MicrosoftGoesIntoAsciiInEighthsAndCannotGoIntoRandom) {
   EXPECT_EQ(got[133], "\" 4/ 9/01\",57.5,55.75,57.125");         // 57.42 55.66 57.15
   EXPECT_EQ(got.back(), "\" 9/27/01\",50.75,48,49");             // 50.68 48 49.96
   const auto rows = csvRows(kMsft);
-  for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i].substr(0, 10), "\"" + dateText(rows[i][0]) + "\"");
+  for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i].substr(0, 10), quotedDate(rows[i][0]));
 
   Outcome r = import({kMsft, "--ticker", "MSFT", "--layout", "random", "--folder", "r"});
   EXPECT_EQ(r.status, 1);
