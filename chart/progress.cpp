@@ -11,6 +11,7 @@ void progressText(const char* words) {
   consoleColor(23, -1);
   consolePrint("---");
   consoleColor(7, -1);
+  presentBeforeBlocking();  // the text announces work: it is on screen before the work starts
 }
 
 Flow restartAfterMessage(const char* message) {

@@ -67,8 +67,10 @@ const char* const MESSAGE_TARGET_IN_USE =
     "The target file is in use by another program - hit any key and try again later.";
 
 Flow lockTarget(const std::string& target, bool* inUse) {
-  int rc = fileLockForWriting(2, inUse);
+  bool locked = false;
+  int rc = fileTryLock(2, &locked);
   if (rc != 0) return uncaughtFailure(rc, STEP_TARGET_LOCK, target.c_str());
+  *inUse = !locked;
   if (!*inUse) return FLOW_GO;
   fileCloseAll();
   consoleLocate(10, 1);

@@ -31,12 +31,12 @@ int fileOpenInput(int slot, const char* name);    // text for reading; 53 when m
 // failure before, fileAbandon, or a signal that ends the program leaves the target as it
 // was (see platform/hostfile.h).
 int fileOpenOutput(int slot, const char* name);
-int fileOpenRecord(int slot, const char* name);   // 24-byte records, read and write; created when missing
+int fileOpenRecord(int slot, const char* name);
 // The same for a record file that is only read: where it may not be written, it opens for
 // reading alone (and a write fails with 70).
 int fileOpenRecordReading(int slot, const char* name);
 // Only regular files are opened: a FIFO, a device or a folder fails with 75 before anything
-// waits on it.
+// waits on it.   // 24-byte records, read and write; created when missing
 
 // Text input (buffered: no system call per byte): the bytes buffered ahead of the read position (refilled when none are left; *len is 0
 // at the physical end), for readers that scan: they take what they used with fileConsume.
@@ -53,6 +53,11 @@ int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]);
 int fileClose(int slot);     // writes what is buffered, then closes; closing a closed slot is fine
 // Closes every slot; returns the first failure (callers that are leaving anyway ignore it).
 int fileCloseAll();
+
+// Whether two names reach the same host file (device and inode when both exist, else
+// the same host path). 0 or a failure code of the mapping.
+int fileSame(const char* a, const char* b, bool* same);
+
 // For a program that ends on a failure: text output is dropped (its target stays as it
 // was); every other slot is closed as by fileClose.
 void fileAbandon(int slot);
@@ -60,18 +65,39 @@ void fileAbandonAll();
 // The same for text output alone, from a signal handler (async-signal-safe).
 void fileAbandonFromSignal();
 
-// The advisory lock of a writer that updates a record file in place, so that two writers
-// never interleave: *inUse when another holds it (the file is then left unlocked). Ends
-// with the close.
-int fileLockForWriting(int slot, bool* inUse);
-
 // A name a program built may hold NUL bytes (read from a file) or be empty: 64 then, the
 // failure naming it with its NUL bytes written out.
 int fileCheckName(const char* name, size_t length);
 
-// Whether two names reach the same host file (device and inode when both exist, else
-// the same host path). 0 or a failure code of the mapping.
-int fileSame(const char* a, const char* b, bool* same);
+// ---- Standard input, whole-file replacement, locks (the batch program's needs) ----
+
+// Text input from the process's standard input, named "-" in reports. Closing the slot
+// leaves the standard input open.
+int fileOpenStandardInput(int slot);
+
+// A replacement of the named file: the slot writes a new file beside it (the name and
+// ".pfnew"; text, or records when `records`), and the named file stays as it is until
+// fileCommit. fileClose and fileCloseAll on such a slot throw the new file away, so the
+// named file is always either the old one or the whole new one. The new file is locked
+// while it is written: one left by a killed process is taken over by the next replacement;
+// while another process writes one, this fails with FAIL_FILE_ALREADY_OPEN.
+int fileOpenReplacement(int slot, const char* name, bool records);
+// Writes what is buffered, flushes the new file to the disk, renames it over the named
+// file and closes the slot. With `onlyIfAbsent` the new file takes the name only if no
+// file holds it by then: *taken tells (false: the slot is closed, its new file removed).
+int fileCommit(int slot, bool onlyIfAbsent = false, bool* taken = nullptr);
+
+// An exclusive advisory lock on the file open in the slot, held until the slot is closed;
+// *locked is false when another process holds it (this one does not wait). A file system
+// without locks lets the writer go on (*locked true). datafix's direction R takes it on
+// its RANDOM target.
+int fileTryLock(int slot, bool* locked);
+// Room on the disk for the record file to grow to `records` records, taken now where the
+// file system can, so that writing them later does not run out of space. The file's length
+// is not changed: it grows as records are written.
+int fileReserveRecords(int slot, int64_t records);
+// Writes what is buffered and flushes the file to the disk; the slot stays open.
+int fileSync(int slot);
 
 // The last failure of this layer: its code (0 once an open began afresh), the program name
 // of its file ("" when none), and the host's words for it ("a FIFO (named pipe), not a
