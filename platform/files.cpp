@@ -215,7 +215,8 @@ void fileHostPath(const char* name, char* hostPath, size_t capacity) {
 
 // readOnlyFallback: a record file that is only read opens for reading alone where it may
 // not be written.
-static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFallback = false) {
+// stream: text input that may be a pipe too.
+static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFallback = false, bool stream = false) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
@@ -229,7 +230,7 @@ static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFall
   bool readOnly = false;
   int e = 0;
   if (mode == SLOT_INPUT) {
-    e = hostOpenRegular(host, HOST_READ, false, &fd, nullptr);
+    e = hostOpenRegular(host, stream ? HOST_READ_STREAM : HOST_READ, false, &fd, nullptr);
   } else if (mode == SLOT_RECORD) {
     e = hostOpenRegular(host, readOnlyFallback ? HOST_READ_WRITE_OR_READ : HOST_READ_WRITE, true, &fd, &readOnly);
   } else {
@@ -253,6 +254,7 @@ static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFall
 }
 
 int fileOpenInput(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT); }
+int fileOpenInputStream(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT, false, true); }
 int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLOT_OUTPUT); }
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
 int fileOpenRecordReading(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD, true); }

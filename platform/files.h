@@ -26,6 +26,10 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
 void fileHostPath(const char* name, char* hostPath, size_t capacity);
 
 int fileOpenInput(int slot, const char* name);    // text for reading; 53 when missing
+// Text for reading that may also be a pipe, a FIFO or a character device (a batch
+// program's input named on its command line, such as a process substitution); it is read
+// as it comes.
+int fileOpenInputStream(int slot, const char* name);
 // Text for writing. The text goes into a new file beside the target, which replaces the
 // target at fileClose once it is all on the disk: a target is never half written. Any
 // failure before, fileAbandon, or a signal that ends the program leaves the target as it

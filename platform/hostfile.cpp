@@ -118,15 +118,19 @@ int hostOpenRegular(const char* path, HostAccess access, bool create, int* fdOut
   if (readOnly) *readOnly = false;
   // Looked at before it is opened: opening a FIFO waits for a writer, and opening a device
   // can do anything.
+  // A stream (a batch program's input named on its command line) may be a pipe: it is
+  // read as it comes, blocking as any reader of a pipe does.
+  const bool stream = access == HOST_READ_STREAM;
+  auto usable = [stream](mode_t mode) { return S_ISREG(mode) || (stream && (S_ISFIFO(mode) || S_ISCHR(mode))); };
   struct stat st;
   if (stat(path, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode);
-  } else if (errno != ENOENT || !create || access == HOST_READ) {
+    if (!usable(st.st_mode)) return refuseKind(st.st_mode);
+  } else if (errno != ENOENT || !create || access == HOST_READ || stream) {
     return hostCodeOfErrno(errno);
   }
   // O_NONBLOCK as well: should the path become a FIFO meanwhile, the open does not wait.
   const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int flags = common | (access == HOST_READ ? O_RDONLY : O_RDWR);
+  int flags = common | (access == HOST_READ || stream ? O_RDONLY : O_RDWR);
   if (create && access != HOST_READ) flags |= O_CREAT;
   int fd = open(path, flags, 0666);
   if (fd < 0 && access == HOST_READ_WRITE_OR_READ && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -136,7 +140,7 @@ int hostOpenRegular(const char* path, HostAccess access, bool create, int* fdOut
     else if (readOnly) *readOnly = true;
   }
   if (fd < 0) return hostCodeOfErrno(errno);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !usable(st.st_mode)) {
     int code = fstat(fd, &st) != 0 ? hostCodeOfErrno(errno) : refuseKind(st.st_mode);
     close(fd);
     return code;

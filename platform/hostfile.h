@@ -26,6 +26,7 @@ const char* hostFailureDetail();
 
 enum HostAccess {
   HOST_READ,                 // read only
+  HOST_READ_STREAM,          // read only, a pipe, FIFO or character device too (a folder not)
   HOST_READ_WRITE,           // read and write
   HOST_READ_WRITE_OR_READ,   // read and write, or read only where writing is not allowed
 };
