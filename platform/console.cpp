@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/canvas.h"
+#include "platform/hooks.h"
 
 ConsoleState gConsole;
 
@@ -83,6 +84,7 @@ static void scrollWindow() {
     memmove(&gCanvas.bits[0][0], &gCanvas.bits[8][0], sizeof(gCanvas.bits[0]) * (192 - 8));
     memset(&gCanvas.bits[184][0], 0, sizeof(gCanvas.bits[0]) * 8);
     gCanvas.generation++;
+    hookCanvasDrawn(CanvasEvent{DRAWN_SCROLL, 0, 0, 0, 0, 0, nullptr, 0});
   } else {
     memmove(&gConsole.cells[0][0], &gConsole.cells[1][0], sizeof(gConsole.cells[0]) * 23);
     blankRow(24);

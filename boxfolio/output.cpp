@@ -1,0 +1,82 @@
+// boxfolio/output.cpp: writing the subcommands' output.
+#include "boxfolio/output.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+bool writeOutput(const std::string& name, const std::string& bytes) {
+  if (name == "-") {
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    ok = fflush(stdout) == 0 && ok;
+    if (!ok) fprintf(stderr, "boxfolio: -: cannot be written: %s\n", strerror(errno));
+    return ok;
+  }
+  const std::string partial = name + ".partial";
+  FILE* f = fopen(partial.c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", name.c_str(), strerror(errno));
+    return false;
+  }
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = fflush(f) == 0 && ok;
+  int err = errno;
+  ok = fclose(f) == 0 && ok;
+  if (ok && rename(partial.c_str(), name.c_str()) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) {
+    remove(partial.c_str());
+    fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", name.c_str(), strerror(err));
+  }
+  return ok;
+}
+
+bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int outputTerminalWidth() {
+  struct winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
+}
+
+void appendReal(std::string* out, float value) {
+  char buf[64];
+  if (!std::isfinite(value)) {
+    out->append(std::isnan(value) ? "NaN" : value > 0 ? "Inf" : "-Inf");
+    return;
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (r.ec != std::errc()) {
+    out->append("NaN");
+    return;
+  }
+  out->append(buf, r.ptr);
+}
+
+void appendInt(std::string* out, int64_t value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out->append(buf, r.ptr);
+}
+
+void appendDate(std::string* out, int32_t date) {
+  char buf[10];
+  int y = date / 10000, m = date / 100 % 100, d = date % 100;
+  buf[0] = static_cast<char>('0' + y / 1000 % 10);
+  buf[1] = static_cast<char>('0' + y / 100 % 10);
+  buf[2] = static_cast<char>('0' + y / 10 % 10);
+  buf[3] = static_cast<char>('0' + y % 10);
+  buf[4] = '-';
+  buf[5] = static_cast<char>('0' + m / 10);
+  buf[6] = static_cast<char>('0' + m % 10);
+  buf[7] = '-';
+  buf[8] = static_cast<char>('0' + d / 10);
+  buf[9] = static_cast<char>('0' + d % 10);
+  out->append(buf, 10);
+}
