@@ -32,14 +32,6 @@
 
 namespace {
 
-constexpr int LOC_GLYPH_X = 701;
-constexpr int LOC_GLYPH_X_CAPTURE = 703;
-constexpr int LOC_GLYPH_O = 704;
-constexpr int LOC_GLYPH_O_CAPTURE = 708;
-constexpr int LOC_AXIS = 710;
-constexpr int LOC_BOX = 720;
-constexpr int LOC_DOT = 730;
-
 // A counting loop that draws nothing for this many passes still passes a step boundary,
 // so that Ctrl+Break ends even a loop whose value no longer moves (a box far smaller than
 // the last digit of a price).

@@ -44,7 +44,6 @@ const char HELP[] =
     "  chart: failure 53 (file not found): :GM.dat (./GM.dat)\n"
     "\n"
     "Failure codes:\n"
-    "   5 illegal function call   line drawing: the crosshair left the canvas\n"
     "   7 out of memory           a RANDOM date range of more than 2,861 days\n"
     "   9 subscript out of range  more than 2,000 lines or more than 600 columns\n"
     "  53 file not found          no price file of that ticker (ASCII layout)\n"
@@ -52,12 +51,13 @@ const char HELP[] =
     "  61 disk full               no room to write CORVALE or a new price file\n"
     "  62 input past end          a price file or CORVALE cut short, or ending\n"
     "                             in an empty line\n"
-    "  63 bad record number       a date before 1/1/83 (or no date at all)\n"
-    "  64 bad file name           a name ending in a separator, or too long\n"
+    "  63 bad record number       a beginning date that is no date (day 0)\n"
+    "  64 bad file name           a file name too long for the system\n"
     "  67 too many files          the system has no file left to open\n"
     "  70 permission denied       a file or folder that may not be read/written\n"
     "  75 path/file access error  a folder where a file should be\n"
     "  76 path not found          a folder of the settings does not exist\n"
+    "  other codes mean a fault in the program itself: please report it\n"
     "\n"
     "More, and what to do about each failure, in chart(1): man chart\n";
 

@@ -6,24 +6,16 @@
 // to 4 bytes first; R = boxSize x reversal is part of those comparisons and is formed the
 // same way (the product of two 4-byte reals is exact in double). The only roundings are
 // rounding down and rounding up.
-//
-// Failure locations of this file:
-//   610  a new column would not fit in the column table (failure 9)
 #include "chart/pfcolumns.h"
 
 #include "chart/errors.h"
-#include "chart/loader.h"
+#include "chart/progress.h"
 #include "common/report.h"
 #include "common/numtext.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int LOC_TABLE_FULL = 610;
-
-constexpr int SLOT_HIGH = 2;
-constexpr int SLOT_LOW = 3;
 
 // The rows that exist: 1 to rowCount, never past the table.
 int rowsOf(const PriceSeries& series) {
@@ -53,8 +45,8 @@ BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversa
   int first = 1, last = 1;
   if (kTraced) ends[1] = cur.rising == 1.0f ? cur.top : cur.bottom;
   for (int i = 2; i <= n; i++) {
-    const float h = roundDown(rows[i][SLOT_HIGH]);
-    const float l = roundUp(rows[i][SLOT_LOW]);
+    const float h = roundDown(rows[i][PRICE_HIGH]);
+    const float l = roundUp(rows[i][PRICE_LOW]);
     if (cur.rising == 1.0f) {
       const float top = cur.top;
       const bool extends = h > top;
@@ -105,8 +97,8 @@ BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize,
   float seriesHigh = 0.0f;
   float seriesLow = 9999999.0f;
   for (int i = 1; i <= n; i++) {
-    float high = rows[i][SLOT_HIGH];
-    float low = rows[i][SLOT_LOW];
+    float high = rows[i][PRICE_HIGH];
+    float low = rows[i][PRICE_LOW];
     if (high > seriesHigh) seriesHigh = high;
     if (low < seriesLow && low > 0.5f) seriesLow = low;
   }
@@ -119,17 +111,17 @@ BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize,
 
   // First direction: reversal as a price distance from row 1 rounded up, the prices of
   // the later rows as stored.
-  const float a = roundUp(rows[1][SLOT_HIGH]);
-  const float b = roundUp(rows[1][SLOT_LOW]);
+  const float a = roundUp(rows[1][PRICE_HIGH]);
+  const float b = roundUp(rows[1][PRICE_LOW]);
   const double riseAt = static_cast<double>(a) + static_cast<double>(reversal);
   const double fallAt = static_cast<double>(b) - static_cast<double>(reversal);
   float firstRising = -1.0f;
   for (int i = 2; i <= n; i++) {
-    if (static_cast<double>(rows[i][SLOT_HIGH]) >= riseAt) {
+    if (static_cast<double>(rows[i][PRICE_HIGH]) >= riseAt) {
       firstRising = 1.0f;
       break;
     }
-    if (static_cast<double>(rows[i][SLOT_LOW]) <= fallAt) {
+    if (static_cast<double>(rows[i][PRICE_LOW]) <= fallAt) {
       firstRising = 0.0f;
       break;
     }
@@ -148,11 +140,11 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
   return buildColumnList(series.rows, rowsOf(series), boxSize, reversal, out);
 }
 
-Flow buildColumns() {
+Flow buildColumns(PriceSeries* series, ColumnList* columns) {
   // Progress text over the loader's.
   progressText("THINKING ABOUT THE DATA ");
 
-  BuildResult result = buildColumnList(gSeries, gRequest.boxSize, gRequest.reversal, &gColumns);
+  BuildResult result = buildColumnList(*series, gRequest.boxSize, gRequest.reversal, columns);
   if (result == BUILD_NO_CHANGE) {
     consolePrint("sorry, no price changes were detected -- program will restart in 5 seconds.");
     PF_TRY(waitSeconds(5));
@@ -161,8 +153,8 @@ Flow buildColumns() {
   if (result == BUILD_TOO_MANY_COLUMNS) return chartFail(FAIL_SUBSCRIPT, LOC_TABLE_FULL, "");
 
   // The series is released: its table is gone once the columns stand.
-  gSeries.made = false;
-  gSeries.rowCount = 0.0f;
-  gSeries.capacity = 0;
+  series->made = false;
+  series->rowCount = 0.0f;
+  series->capacity = 0;
   return FLOW_GO;
 }

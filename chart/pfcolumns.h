@@ -16,7 +16,8 @@ BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize,
 // The same over chart's series table (its rows 1 to rowCount, never past the table).
 BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reversal, ColumnList* out);
 
-// The engine's step of chart: progress text, buildColumnList on gSeries into gColumns, the
-// series released. The no-change path prints its message, waits 5 seconds and returns
-// FLOW_RESTART; 601 columns end the program with failure 9 (FLOW_FATAL).
-Flow buildColumns();
+// The engine's step of chart: progress text, buildColumnList on the series (with the box
+// size and reversal of gRequest) into *columns, the series released. The no-change path
+// prints its message, waits 5 seconds and returns FLOW_RESTART; 601 columns end the
+// program with failure 9 (FLOW_FATAL).
+Flow buildColumns(PriceSeries* series, ColumnList* columns);

@@ -1,15 +1,14 @@
-// chart's run loop, start-up and settings dialog.
+// chart's start-up and settings dialog.
 #include "chart/startup.h"
 
-#include "chart/chart.h"
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/loader.h"
 #include "chart/pfcolumns.h"
+#include "chart/request.h"
 #include "chart/state.h"
 #include "common/console.h"
 #include "common/dates.h"
-#include "common/report.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -17,32 +16,6 @@
 
 static const char* const SETTINGS_NAME_WRITTEN = "CORVALE";
 static const char* const SETTINGS_NAME_READ = "corvale";
-
-// restartProgram: every variable and table back to empty or zero, every file closed, every
-// key trap and error handler disarmed. The start-up sequence then runs from its first step
-// (the loop in chartRun).
-static void restartProgram() {
-  resetChartState();
-  fileCloseAll();
-  disarmAllTraps();
-  resetErrorHandling();
-  gFailure = Failure{};
-}
-
-int chartRun() {
-  gFailure = Failure{};
-  for (;;) {
-    restartProgram();
-    Flow f = startUp();
-    while (f == FLOW_SETTINGS) f = settingsDialog();
-    switch (f) {
-      case FLOW_QUIT: fileCloseAll(); return 0;
-      case FLOW_END: fileCloseAll(); return 1;
-      case FLOW_FATAL: fileCloseAll(); return 3;
-      default: break;  // FLOW_RESTART, or anything else that leaves a step: start over
-    }
-  }
-}
 
 std::string normaliseFolder(const std::string& folder) {
   if (folder.empty()) return folder;
@@ -79,8 +52,8 @@ Flow startUp() {
   gView.columnOffset = 0;
   makeMonthLengths();
   PF_TRY(requestScreen());
-  PF_TRY(loadPriceSeries());
-  PF_TRY(buildColumns());
+  PF_TRY(loadPriceSeries(&gSeries));
+  PF_TRY(buildColumns(&gSeries, &gColumns));
   return enterChart();
 }
 
@@ -111,8 +84,7 @@ Flow settingsDialog() {
     for (;;) {
       consoleLocate(9, 5);
       PF_TRY(inputLine("SPECIFY FILE FORMAT, A FOR ASCII OR R FOR RANDOM--", true, &format));
-      for (char& c : format)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      format = capitals(format);
       if (format == "A" || format == "R") break;
       consoleLocate(9, 5);
       consolePrint(std::string(70, ' ').c_str());

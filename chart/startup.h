@@ -1,19 +1,8 @@
 #pragma once
-// chart's start-up, settings file and settings dialog, and the request screen.
+// chart's start-up, settings file and settings dialog.
 #include <string>
 
 #include "platform/flow.h"
-
-// Failure locations of chart's own steps (reported by the line-mode trap and in reports).
-enum ChartLocation {
-  LOC_SETTINGS_OPEN = 10,
-  LOC_SETTINGS_READ = 20,
-  LOC_SETTINGS_WRITE = 30,
-  LOC_LOAD_OPEN = 100,
-  LOC_LOAD_TABLE = 110,
-  LOC_LOAD_READ = 120,
-  LOC_LOAD_CLOSE = 130,
-};
 
 // "" stays "", otherwise one backslash at each end.
 std::string normaliseFolder(const std::string& folder);
@@ -22,4 +11,3 @@ std::string normaliseFolder(const std::string& folder);
 // the chart; returns when a restart, the dialog or the end is due.
 Flow startUp();
 Flow settingsDialog();
-Flow requestScreen();

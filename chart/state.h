@@ -18,7 +18,17 @@ struct ChartRequest {
 constexpr int ASCII_CAPACITY = 2000;
 constexpr int SERIES_MAX_CAPACITY = 2046;   // 8 x (capacity + 1) reals must stay below 65,536 bytes
 
-// Rows 1 to rowCount; slots 1-6 of a row hold spare1, high, low, close, spare5, spare6.
+// The slots of a price row (slots 0 and 7 are never used).
+enum PriceSlot {
+  PRICE_SPARE1 = 1,
+  PRICE_HIGH = 2,
+  PRICE_LOW = 3,
+  PRICE_CLOSE = 4,
+  PRICE_SPARE5 = 5,
+  PRICE_SPARE6 = 6,
+};
+
+// Rows 1 to rowCount, each with the slots of PriceSlot.
 struct PriceSeries {
   float rows[SERIES_MAX_CAPACITY + 1][8];
   int capacity;       // the last row number of the table made for this request

@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/dates.h"
 #include "common/report.h"
+#include "datafix/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -13,11 +14,6 @@
 
 DatafixState gDatafix;
 float eighthsTable[EIGHTHS_ENTRIES];
-
-static void clearState() {
-  gDatafix = DatafixState{};
-  for (float& entry : eighthsTable) entry = 0;
-}
 
 void makeEighthsTable() {
   int index = 0;
@@ -32,7 +28,7 @@ Flow askLine(const char* prompt, bool questionMark, std::string* answer) {
   return stepBoundary();
 }
 
-std::string priceFileName(const std::string& prefix) { return prefix + gDatafix.ticker + ".DAT"; }
+std::string datafixPriceFile(const std::string& prefix) { return prefix + gDatafix.ticker + ".DAT"; }
 
 void printShownName(const std::string& prefix) {
   consolePrint(prefix.c_str(), static_cast<int>(prefix.size()));
@@ -40,7 +36,7 @@ void printShownName(const std::string& prefix) {
   consolePrint(".dat");
 }
 
-Flow closeAllFiles() {
+Flow closeFilesOrFail() {
   int failure = 0;
   const char* name = "";
   static char failedName[512];
@@ -67,21 +63,13 @@ static void endWithSlash(std::string* prefix) {
   if (prefix->empty() || prefix->back() != '\\') prefix->push_back('\\');
 }
 
-static std::string capitals(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Both files bear the same name, so a target folder that is the source folder would have
 // the target created over the file being read. Refused before anything is opened.
 static Flow refuseSameFile(bool* refused) {
   *refused = false;
   bool same = false;
-  std::string source = priceFileName(gDatafix.sourcePrefix);
-  std::string target = priceFileName(gDatafix.targetPrefix);
+  std::string source = datafixPriceFile(gDatafix.sourcePrefix);
+  std::string target = datafixPriceFile(gDatafix.targetPrefix);
   // A name that cannot be mapped is left to the open that follows, which reports it.
   if (fileSame(source.c_str(), target.c_str(), &same) != 0 || !same) return FLOW_GO;
   *refused = true;
@@ -125,8 +113,16 @@ static Flow session() {
   for (;;) PF_TRY(firstScreen());
 }
 
+void datafixReset() {
+  fileCloseAll();
+  disarmAllTraps();
+  gDatafix = DatafixState{};
+  for (float& entry : eighthsTable) entry = 0;
+  gFailure = Failure{};
+}
+
 int datafixRun() {
-  clearState();
+  datafixReset();
   for (;;) {
     Flow flow = session();
     if (flow == FLOW_TRAP || flow == FLOW_RESTART) {
@@ -135,9 +131,7 @@ int datafixRun() {
       TrapKey key;
       takeTrapEvent(&key);
       consoleClear();
-      fileCloseAll();
-      disarmAllTraps();
-      clearState();
+      datafixReset();
       continue;
     }
     // Ctrl+Break or an uncaught failure: the files written so far stay as they are.

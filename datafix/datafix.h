@@ -7,6 +7,11 @@
 // failure (gFailure holds its report, printed by the caller once the machine is restored).
 int datafixRun();
 
+// The Esc restart of datafix, also the one reset of the tests and tools before they drive
+// a piece of it: every file closed, every key trap disarmed, all state (gFailure included)
+// back to empty or zero. datafixRun does it before its first start-up.
+void datafixReset();
+
 // ---- Inside the utility (shared by its source files and its tests) ----
 
 // All of datafix's state. A restart returns every field to empty text or zero.
@@ -25,11 +30,6 @@ constexpr int EIGHTHS_ENTRIES = 11;
 // Entries 0-7 hold 0, .125, ... .875; entries 8-10 hold 0 (digits 8 and 9 drop the fraction).
 extern float eighthsTable[EIGHTHS_ENTRIES];
 void makeEighthsTable();
-
-// A price with the first decimal digit of its fraction read as a number of eighths. The
-// digit is that of the shortest decimal text that reads back to the same 4-byte real, so a
-// stored 45.3 gives 45.375 and a stored 45.1 gives 45.125.
-float toEighths(float price);
 
 // Where an uncaught failure happened (the location of its report).
 enum DatafixStep {
@@ -51,13 +51,9 @@ enum DatafixStep {
 // (an Esc typed at the prompt restarts here, its answer discarded).
 Flow askLine(const char* prompt, bool questionMark, std::string* answer);
 // The price file of the ticker in a folder: prefix + ticker + ".DAT".
-std::string priceFileName(const std::string& prefix);
+std::string datafixPriceFile(const std::string& prefix);
 // Prints prefix, ticker and ".dat" at the cursor, each a text of its own.
 void printShownName(const std::string& prefix);
-// Closes every file; an uncaught failure of a close (data that could not be written) ends
-// the utility.
-Flow closeAllFiles();
-
-Flow convertToAscii();    // direction A
-Flow convertToRandom();   // direction R (runs the clean-file step when asked)
-Flow createCleanFile();   // the clean-file step
+// Closes every file (fileCloseAll); a failure of a close (data that could not be
+// written) is uncaught and ends the utility.
+Flow closeFilesOrFail();

@@ -1,11 +1,12 @@
-// The one-bit canvas model. Backends present gCanvas; they never change it.
+// The one-bit canvas model. It knows nothing of the console: the console writes its text
+// into the canvas while the canvas is shown (console.cpp), never the other way round.
+// Backends present gCanvas, and clear it only when they start (headlessStart).
 #include "platform/canvas.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/failure.h"
-#include "platform/console.h"
 #include "platform/font8x8.h"
 #include "platform/hooks.h"
 
@@ -21,8 +22,6 @@ static inline void plot(int x, int y, int value) {
 
 void canvasClear() {
   memset(gCanvas.bits, 0, sizeof gCanvas.bits);
-  gConsole.row = 1;
-  gConsole.col = 1;
   gCanvas.generation++;
   hookCanvasDrawn(CanvasEvent{DRAWN_CLEAR, 0, 0, 0, 0, 0, nullptr, 0});
 }

@@ -1,4 +1,6 @@
-// The text console model. Backends present gConsole; they never change it.
+// The text console model. While the canvas is shown its text goes into the canvas
+// (canvasPutChar, and a scroll of the canvas rows); the canvas never calls back. Backends
+// present gConsole, and reset it only when they start (consoleReset).
 #include "platform/console.h"
 
 #include <cstring>

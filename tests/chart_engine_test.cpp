@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/errors.h"
 #include "chart/pfcolumns.h"
 #include "chart/state.h"
@@ -30,9 +31,9 @@ std::unique_ptr<PriceSeries> makeSeries(const std::vector<Row>& rows) {
   auto s = std::make_unique<PriceSeries>();
   memset(s.get(), 0, sizeof *s);
   for (size_t i = 0; i < rows.size(); i++) {
-    s->rows[i + 1][2] = rows[i].high;
-    s->rows[i + 1][3] = rows[i].low;
-    s->rows[i + 1][4] = rows[i].low;
+    s->rows[i + 1][PRICE_HIGH] = rows[i].high;
+    s->rows[i + 1][PRICE_LOW] = rows[i].low;
+    s->rows[i + 1][PRICE_CLOSE] = rows[i].low;
   }
   s->rowCount = static_cast<float>(rows.size());
   s->capacity = static_cast<int>(rows.size());
@@ -413,9 +414,7 @@ class EngineStep : public testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    resetChartState();
-    resetErrorHandling();
-    gFailure = Failure{};
+    chartReset();
     gRequest.boxSize = 1;
     gRequest.reversal = 3;
   }
@@ -429,7 +428,7 @@ TEST_F(EngineStep, ProgressTextThenColumns) {
   consoleLocate(24, 30);
   consolePrint("READING DATA ---");
   load({{10.4f, 9.6f}, {12.2f, 10.5f}, {14.0f, 12.0f}, {13.5f, 10.9f}, {12.0f, 10.2f}, {14.3f, 12.0f}});
-  EXPECT_EQ(buildColumns(), FLOW_GO);
+  EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_GO);
   EXPECT_EQ(headlessRowAt(24, 30, 27), "THINKING ABOUT THE DATA ---");
   EXPECT_EQ(headlessFg(24, 30), 7);
   for (int c = 54; c <= 56; c++) EXPECT_EQ(headlessFg(24, c), 23) << c;
@@ -451,7 +450,7 @@ TEST_F(EngineStep, NoChangeShowsTheMessageWaitsAndRestarts) {
     std::vector<Row> series = {{20, 18}, {21, 17}};
     series.resize(static_cast<size_t>(rows));
     load(series);
-    EXPECT_EQ(buildColumns(), FLOW_RESTART) << rows;
+    EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_RESTART) << rows;
     EXPECT_EQ(headlessClockMs(), 5000) << rows;
     // The text window scrolled by one line: the progress text is on row 23, the message
     // fills row 24 from column 1, and row 1 went off the top.
@@ -467,7 +466,7 @@ TEST_F(EngineStep, NoChangeShowsTheMessageWaitsAndRestarts) {
 TEST_F(EngineStep, ColumnSixHundredAndOneEndsWithFailure9) {
   gRequest.reversal = 1;
   load(zigzag(SERIES_MAX_CAPACITY));
-  EXPECT_EQ(buildColumns(), FLOW_FATAL);
+  EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_FATAL);
   EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
   EXPECT_EQ(gFailure.location, 610);
   EXPECT_EQ(gColumns.columnCount, 600.0f);

@@ -41,7 +41,7 @@ constexpr int64_t kMonkeyBudget = 40'000'000;
 
 int runChart(const std::string& script, const Injected* fault = nullptr, int64_t budget = kBudget) {
   headlessStart();
-  gFailure = Failure{};
+  chartReset();
   headlessSetBoundaryBudget(budget);
   arm(fault);
   headlessType(script.c_str());
@@ -395,12 +395,10 @@ TEST(ChartMonkey, RandomKeysEndByCtrlBreakOrASpecifiedFailure) {
 // loadPriceSeries on its own, on DATA/<ticker>.dat in the ASCII layout.
 Flow loadAscii(const std::string& ticker) {
   headlessStart();
-  resetChartState();
-  resetErrorHandling();
-  gFailure = Failure{};
+  chartReset();
   gSettings = Settings{"C:", "DATA\\", "A"};
   gRequest = ChartRequest{ticker, 0, 0, 1, 3};
-  Flow f = loadPriceSeries();
+  Flow f = loadPriceSeries(&gSeries);
   fileCloseAll();
   return f;
 }
@@ -430,7 +428,7 @@ TEST(ChartLargeInput, AFiftyMegabyteAsciiFileStopsAtRow2001WithoutBeingReadToIts
   put("DATA/DJ2000.dat", djiaAscii(0, 2000));
   EXPECT_EQ(loadAscii("DJ2000"), FLOW_GO);
   EXPECT_EQ(gSeries.rowCount, 2000.0f);
-  EXPECT_EQ(gSeries.rows[2000][4], djia()[1999].close);
+  EXPECT_EQ(gSeries.rows[2000][PRICE_CLOSE], djia()[1999].close);
 }
 
 TEST(ChartLargeInput, AFiftyMegabyteRandomFileIsReadOnlyOverTheRequestedRange) {
@@ -499,9 +497,9 @@ TEST(ChartLargeInput, HostileAsciiLinesReadByTheItemRules) {
     ASSERT_EQ(gSeries.rowCount, static_cast<float>(c.rows.size()));
     for (size_t i = 0; i < c.rows.size(); i++) {
       SCOPED_TRACE("row " + std::to_string(i + 1));
-      EXPECT_EQ(gSeries.rows[i + 1][2], c.rows[i].high);
-      EXPECT_EQ(gSeries.rows[i + 1][3], c.rows[i].low);
-      EXPECT_EQ(gSeries.rows[i + 1][4], c.rows[i].close);
+      EXPECT_EQ(gSeries.rows[i + 1][PRICE_HIGH], c.rows[i].high);
+      EXPECT_EQ(gSeries.rows[i + 1][PRICE_LOW], c.rows[i].low);
+      EXPECT_EQ(gSeries.rows[i + 1][PRICE_CLOSE], c.rows[i].close);
     }
   }
 }
@@ -542,15 +540,15 @@ TEST(ChartLargeInput, AFileEndingAnywhereFailsOnlyInsideALinesFirstThreeItems) {
     ASSERT_EQ(gSeries.rowCount, static_cast<float>(rows));
     if (rows == 0) continue;
     const Quote& last = djia()[rows - 1];
-    EXPECT_EQ(gSeries.rows[rows][2], last.close);
-    EXPECT_EQ(gSeries.rows[rows][3], last.close);
+    EXPECT_EQ(gSeries.rows[rows][PRICE_HIGH], last.close);
+    EXPECT_EQ(gSeries.rows[rows][PRICE_LOW], last.close);
     float close = last.close;
     if (ok && !partial.empty()) {
       std::string text = partial.substr(third + 1);
       while (!text.empty() && text[0] == ' ') text.erase(0, 1);
       close = strtof(text.c_str(), nullptr);  // the part of the close that is there (0 for none)
     }
-    EXPECT_EQ(gSeries.rows[rows][4], close);
+    EXPECT_EQ(gSeries.rows[rows][PRICE_CLOSE], close);
   }
   EXPECT_GT(failed, 0);
 }

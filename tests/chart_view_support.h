@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/state.h"
@@ -102,9 +103,7 @@ class ChartTest : public testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    resetChartState();
-    resetErrorHandling();
-    gFailure = Failure{};
+    chartReset();
     gView.verticalStep = 5;
     gRequest.ticker = "GM";
     gRequest.boxSize = 1;

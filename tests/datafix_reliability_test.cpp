@@ -29,7 +29,7 @@ constexpr size_t kBuffer = 65520;  // a file's buffer: 2,730 records of 24 bytes
 
 int runDatafix(const std::string& script, const Injected* fault = nullptr, int64_t budget = kBudget) {
   headlessStart();
-  gFailure = Failure{};
+  datafixReset();
   headlessSetBoundaryBudget(budget);
   arm(fault);
   headlessType(script.c_str());
@@ -316,7 +316,7 @@ TEST(DatafixMonkey, RandomKeysEndByCtrlBreakOrASpecifiedFailure) {
     headlessType(keys.script.c_str());
     for (;;) {
       int left = headlessScriptLeft();
-      gFailure = Failure{};
+      datafixReset();
       int status = datafixRun();
       sessions++;
       std::string ending;

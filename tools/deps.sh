@@ -27,6 +27,7 @@ test_packages=(
   tmux                             # tests/e2e/: the real programs in a real pseudo-terminal
   man-db                           # the manual pages (man ./docs/chart.1)
   clang libclang-rt-dev            # fuzz/: libFuzzer and the sanitizer runtime
+  dpkg-dev lintian                 # tests/package/: the .deb built, unpacked and checked
 )
 
 set_name=${1:-test}

@@ -1,0 +1,13 @@
+// The progress text of chart's long steps.
+#include "chart/progress.h"
+
+#include "platform/console.h"
+
+void progressText(const char* words) {
+  consoleColor(7, -1);
+  consoleLocate(24, 30);
+  consolePrint(words);
+  consoleColor(23, -1);
+  consolePrint("---");
+  consoleColor(7, -1);
+}

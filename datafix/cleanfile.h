@@ -1,0 +1,6 @@
+#pragma once
+// datafix's clean-file step.
+#include "platform/flow.h"
+
+// Creates the target as an all-zero record for every day from 1 up to a date it asks for.
+Flow createCleanFile();
