@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/dates.h"
+#include "common/numtext.h"
 
 namespace {
 
