@@ -179,28 +179,39 @@ std::string textChart(const DaySeries& series, const BuiltColumns& built, const 
   }
 
   std::string out;
-  // The title.
-  std::string title = series.name.empty() ? std::string() : series.name + "  ";
-  title += "box ";
-  appendReal(&title, boxSize);
-  title += "  reversal ";
-  appendReal(&title, request.reversal);
-  title += request.method == METHOD_CLOSE ? "  close" : "  high/low";
-  if (series.count > 0 && series.dates[1] && series.dates[static_cast<size_t>(series.count)]) {
-    title += "  ";
-    appendDate(&title, series.dates[1]);
-    title += " to ";
-    appendDate(&title, series.dates[static_cast<size_t>(series.count)]);
-  }
+  // The title: as many of its parts as fit.
+  std::vector<std::string> parts;
+  if (!series.name.empty()) parts.push_back(series.name);
+  std::string part = "box ";
+  appendReal(&part, boxSize);
+  parts.push_back(part);
+  part = "reversal ";
+  appendReal(&part, request.reversal);
+  parts.push_back(part);
+  parts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
   if (!shown.empty()) {
-    title += "  columns ";
-    appendInt(&title, shown.front().k);
-    title += "-";
-    appendInt(&title, shown.back().k);
-    title += " of ";
-    appendInt(&title, n);
+    part = "columns ";
+    appendInt(&part, shown.front().k);
+    part += "-";
+    appendInt(&part, shown.back().k);
+    part += " of ";
+    appendInt(&part, n);
+    parts.push_back(part);
   }
-  if (title.size() > static_cast<size_t>(width)) title.resize(static_cast<size_t>(width));
+  if (series.count > 0 && series.dates[1] && series.dates[static_cast<size_t>(series.count)]) {
+    part.clear();
+    appendDate(&part, series.dates[1]);
+    part += " to ";
+    appendDate(&part, series.dates[static_cast<size_t>(series.count)]);
+    parts.push_back(part);
+  }
+  std::string title;
+  for (const std::string& p : parts) {
+    const size_t more = (title.empty() ? 0 : 2) + p.size();
+    if (title.size() + more > static_cast<size_t>(width)) break;
+    if (!title.empty()) title += "  ";
+    title += p;
+  }
   out += title;
   out += '\n';
 

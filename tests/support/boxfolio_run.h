@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,126 @@ inline long pbmDifference(const std::string& a, const std::string& b) {
   long n = 0;
   for (size_t i = head.size(); i < a.size(); i++) n += __builtin_popcount(static_cast<unsigned char>(a[i] ^ b[i]));
   return n;
+}
+
+}  // namespace boxrun
+
+namespace boxrun {
+
+// A day of a series as a test knows it.
+struct Day {
+  float high, low;
+  int date;  // YYYYMMDD
+};
+
+// The DJIA closes from..to (YYYYMMDD, both included) as days, the close as high and low.
+inline std::vector<Day> dowDays(int from, int to) {
+  std::vector<Day> days;
+  for (const rely::Quote& q : rely::djia()) {
+    const int date = q.year * 10000 + q.month * 100 + q.day;
+    if (date >= from && date <= to) days.push_back(Day{q.close, q.close, date});
+  }
+  return days;
+}
+
+// The columns by a plain re-statement of the rules (every comparison in double, std::floor
+// and std::ceil), with, for each column, the rows (0-based) that moved its open end and
+// the end they left it at, in order; the first is the row that opened it.
+struct RefColumn {
+  bool rising;
+  float bottom, top;
+  std::vector<std::pair<size_t, float>> moves;
+};
+
+inline std::vector<RefColumn> referenceColumns(const std::vector<Day>& rows, float box, float reversal) {
+  std::vector<RefColumn> out;
+  if (rows.size() < 2) return out;
+  const double a = std::ceil(static_cast<double>(rows[0].high));
+  const double b = std::ceil(static_cast<double>(rows[0].low));
+  int direction = 0;
+  for (size_t i = 1; i < rows.size() && direction == 0; i++) {
+    if (static_cast<double>(rows[i].high) >= a + reversal) direction = 1;
+    else if (static_cast<double>(rows[i].low) <= b - reversal) direction = -1;
+  }
+  if (direction == 0) return out;
+  out.push_back(RefColumn{direction == 1, static_cast<float>(b), static_cast<float>(a),
+                          {{0, static_cast<float>(direction == 1 ? a : b)}}});
+  const double r = static_cast<double>(box) * reversal;
+  for (size_t i = 1; i < rows.size(); i++) {
+    const float h = static_cast<float>(std::floor(static_cast<double>(rows[i].high)));
+    const float l = static_cast<float>(std::ceil(static_cast<double>(rows[i].low)));
+    RefColumn& k = out.back();
+    if (k.rising) {
+      if (h > k.top) {
+        k.top = h;
+        k.moves.push_back({i, h});
+      } else if (l <= k.top - r) {
+        out.push_back(RefColumn{false, l, k.top - box, {{i, l}}});
+      }
+    } else {
+      if (l < k.bottom) {
+        k.bottom = l;
+        k.moves.push_back({i, l});
+      } else if (h >= k.bottom + r) {
+        out.push_back(RefColumn{true, k.bottom + box, h, {{i, h}}});
+      }
+    }
+  }
+  return out;
+}
+
+// The box prices of a column, bottom to top, as the chart counts them (a 4-byte real
+// added a box at a time).
+inline std::vector<float> boxPrices(float bottom, float top, float box) {
+  std::vector<float> p;
+  for (float v = bottom; v <= top; v += box) p.push_back(v);
+  return p;
+}
+
+// For each box of a column (bottom to top), the row that first reached it.
+inline std::vector<size_t> boxRows(const RefColumn& c, float box) {
+  std::vector<size_t> rows;
+  for (float p : boxPrices(c.bottom, c.top, box)) {
+    size_t row = c.moves.back().first;
+    for (const auto& m : c.moves)
+      if (c.rising ? m.second >= p : m.second <= p) {
+        row = m.first;
+        break;
+      }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Lines of a text, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+inline std::vector<std::string> fieldsOf(const std::string& line, char sep = ',') {
+  std::vector<std::string> f;
+  size_t at = 0;
+  for (;;) {
+    size_t end = line.find(sep, at);
+    f.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return f;
+}
+
+inline std::string isoDate(int date) {
+  char s[16];
+  snprintf(s, sizeof s, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+  return s;
 }
 
 }  // namespace boxrun
