@@ -15,7 +15,7 @@
 #include "platform/keyboard.h"
 
 static const char* const SETTINGS_NAME_WRITTEN = "CORVALE";
-static const char* const SETTINGS_NAME_READ = "corvale";
+const char* const SETTINGS_NAME_READ = "corvale";
 
 std::string normaliseFolder(const std::string& folder) {
   if (folder.empty()) return folder;
@@ -32,11 +32,15 @@ static Flow readSettings() {
   Flow f = e ? chartFail(e, LOC_SETTINGS_OPEN, SETTINGS_NAME_READ) : FLOW_GO;
   disarmHandler();
   if (f != FLOW_GO) return f;
-  std::string* fields[3] = {&gSettings.drive, &gSettings.folder, &gSettings.format};
-  for (std::string* field : fields)
-    if (int r = readTextItem(1, field)) return chartFail(r, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
-  if (int c = fileClose(1)) return chartFail(c, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
+  if (int r = readSettingsItems(1, &gSettings)) return chartFail(r, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
   return FLOW_GO;
+}
+
+int readSettingsItems(int slot, Settings* out) {
+  std::string* fields[3] = {&out->drive, &out->folder, &out->format};
+  for (std::string* field : fields)
+    if (int r = readTextItem(slot, field)) return r;
+  return fileClose(slot);
 }
 
 Flow startUp() {

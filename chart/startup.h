@@ -4,6 +4,15 @@
 
 #include "platform/flow.h"
 
+struct Settings;
+
+// The settings file, as chart opens it for reading (the name is matched without regard to
+// letter case, so it reaches the file written as "CORVALE").
+extern const char* const SETTINGS_NAME_READ;
+// Reads the three items (drive, folder, format) of the settings file open for text input
+// in `slot` into *out, then closes it. 0, or the failure code (the slot is then still open).
+int readSettingsItems(int slot, Settings* out);
+
 // "" stays "", otherwise one backslash at each end.
 std::string normaliseFolder(const std::string& folder);
 

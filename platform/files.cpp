@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,10 @@ struct FileSlot {
   int64_t windowStart;
   bool windowLoaded;
   int dirtyLo, dirtyHi;
+  bool borrowed;               // the standard input: closing the slot leaves the fd open
+  bool replacing;              // fd is the new file `newPath`, to be renamed to `hostPath`
+  char hostPath[PATH_MAX];
+  char newPath[PATH_MAX];
 };
 
 FileSlot gSlots[FILE_SLOTS];
@@ -203,6 +208,8 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   f->windowStart = 0;
   f->windowLoaded = false;
   f->dirtyLo = f->dirtyHi = 0;
+  f->borrowed = false;
+  f->replacing = false;
   return 0;
 }
 
@@ -340,12 +347,23 @@ int fileClose(int slot) {
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "");
   if (f->mode == SLOT_CLOSED) return 0;
   int e = 0;
+  if (f->replacing) {
+    // Not committed: the new file goes (while it is still locked), the named file was never
+    // touched.
+    unlink(f->newPath);
+    close(f->fd);
+    f->mode = SLOT_CLOSED;
+    f->fd = -1;
+    f->replacing = false;
+    return 0;
+  }
   if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
   if (f->mode == SLOT_RECORD) e = flushWindow(f);
   int c = hookOperation(HOOK_CLOSE);
-  if (close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
+  if (!f->borrowed && close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
   f->mode = SLOT_CLOSED;
   f->fd = -1;
+  f->borrowed = false;
   if (e) return e;
   if (c) return failWith(c, f->name);
   return 0;
@@ -381,6 +399,189 @@ int fileSame(const char* a, const char* b, bool* same) {
   if (stat(pa[0] ? pa : "/", &da) != 0 || stat(pb[0] ? pb : "/", &db) != 0) return 0;
   *same = da.st_dev == db.st_dev && da.st_ino == db.st_ino && strcasecmp(sepA + 1, sepB + 1) == 0;
   return 0;
+}
+
+int fileOpenStandardInput(int slot) {
+  FileSlot* f = slotOf(slot);
+  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "-");
+  if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, "-");
+  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, "-");
+  f->mode = SLOT_INPUT;
+  f->fd = STDIN_FILENO;
+  snprintf(f->name, sizeof f->name, "%s", "-");
+  f->len = f->pos = 0;
+  f->atEnd = false;
+  f->windowStart = 0;
+  f->windowLoaded = false;
+  f->dirtyLo = f->dirtyHi = 0;
+  f->borrowed = true;
+  f->replacing = false;
+  return 0;
+}
+
+namespace {
+
+// The new file of a replacement of `host` is `host` + NEW_MARK, locked while it is written.
+constexpr const char* NEW_MARK = ".pfnew";
+
+// Flushes a folder's entry changes (a rename) to the disk.
+void syncFolderOf(const char* host) {
+  char folder[PATH_MAX];
+  snprintf(folder, sizeof folder, "%s", host);
+  char* sep = strrchr(folder, '/');
+  if (!sep) return;
+  if (sep == folder) sep[1] = 0;
+  else *sep = 0;
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+int flushSlot(FileSlot* f) {
+  if (f->mode == SLOT_OUTPUT && f->len > 0) {
+    if (int e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false)) return e;
+    f->len = 0;
+  }
+  if (f->mode == SLOT_RECORD) return flushWindow(f);
+  return 0;
+}
+
+int syncFd(FileSlot* f) {
+  while (fsync(f->fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) break;  // nothing to flush to (a pipe, a special file)
+    return failWith(codeOfErrno(errno), f->name);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int fileOpenReplacement(int slot, const char* name, bool records) {
+  FileSlot* f = slotOf(slot);
+  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
+  if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
+  char host[PATH_MAX], fresh[PATH_MAX];
+  if (int e = mapFileName(name, true, host, sizeof host)) return failWith(e, name);
+  if (int e = hookOpenPath(host)) return failWith(e, name);
+  struct stat st;
+  if (stat(host, &st) == 0 && !S_ISREG(st.st_mode)) return failWith(FAIL_PATH_ACCESS, name);
+  int w = snprintf(fresh, sizeof fresh, "%s%s", host, NEW_MARK);
+  if (w < 0 || static_cast<size_t>(w) >= sizeof fresh) return failWith(FAIL_BAD_FILE_NAME, name);
+  // A new file that no process holds locked is a leftover of a run that was killed: it is
+  // taken over and emptied. One that is locked belongs to a run writing it now.
+  int fd = -1;
+  for (int attempt = 0; fd < 0; attempt++) {
+    fd = open(fresh, (records ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return failWith(codeOfErrno(errno), name);
+    int locked;
+    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      int err = errno;
+      close(fd);
+      return failWith(err == EWOULDBLOCK ? FAIL_FILE_ALREADY_OPEN : codeOfErrno(err), name);
+    }
+    // Locked; but the run that held it may have renamed it into place meanwhile: only the
+    // file that still bears the new file's name is ours to empty.
+    struct stat mine, named;
+    if (fstat(fd, &mine) != 0 || stat(fresh, &named) != 0 || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino ||
+        !S_ISREG(mine.st_mode)) {
+      close(fd);
+      fd = -1;
+      if (attempt >= 8) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+      continue;
+    }
+    if (ftruncate(fd, 0) != 0) {
+      int err = errno;
+      close(fd);
+      return failWith(codeOfErrno(err), name);
+    }
+  }
+  memcpy(f->hostPath, host, sizeof host);
+  memcpy(f->newPath, fresh, sizeof fresh);
+  f->mode = records ? SLOT_RECORD : SLOT_OUTPUT;
+  f->fd = fd;
+  snprintf(f->name, sizeof f->name, "%s", name);
+  f->len = f->pos = 0;
+  f->atEnd = false;
+  f->windowStart = 0;
+  f->windowLoaded = false;
+  f->dirtyLo = f->dirtyHi = 0;
+  f->borrowed = false;
+  f->replacing = true;
+  return 0;
+}
+
+int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {
+  FileSlot* f = slotOf(slot);
+  if (!f || !f->replacing) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (taken) *taken = false;
+  int e = flushSlot(f);
+  if (!e) e = syncFd(f);
+  if (!e) e = hookOperation(HOOK_CLOSE);
+  // The new file changes name while this process still holds its lock.
+  bool named = false;
+  if (!e) {
+    if (onlyIfAbsent) {
+      if (link(f->newPath, f->hostPath) == 0) named = true;
+      else if (errno != EEXIST) e = codeOfErrno(errno);
+    } else if (rename(f->newPath, f->hostPath) == 0) {
+      named = true;
+    } else {
+      e = codeOfErrno(errno);
+    }
+  }
+  if (!named || onlyIfAbsent) unlink(f->newPath);
+  close(f->fd);  // the data are on the disk already: nothing a failing close could lose
+  f->fd = -1;
+  f->mode = SLOT_CLOSED;
+  f->replacing = false;
+  if (e) return failWith(e, f->name);
+  if (named) syncFolderOf(f->hostPath);
+  if (taken) *taken = named;
+  return 0;
+}
+
+int fileTryLock(int slot, bool* locked) {
+  FileSlot* f = slotOf(slot);
+  *locked = false;
+  if (!f || f->mode == SLOT_CLOSED) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  while (flock(f->fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return 0;
+    return failWith(codeOfErrno(errno), f->name);
+  }
+  *locked = true;
+  return 0;
+}
+
+int fileReserveRecords(int slot, int64_t records) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode != SLOT_RECORD) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (records < 0 || records > MAX_RECORD) return failWith(FAIL_BAD_RECORD_NUMBER, f->name);
+  if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return failWith(codeOfErrno(errno), f->name);
+  off_t want = static_cast<off_t>(records * RECORD_LEN);
+  if (want <= st.st_size) return 0;
+#ifdef FALLOC_FL_KEEP_SIZE
+  while (fallocate(f->fd, FALLOC_FL_KEEP_SIZE, st.st_size, want - st.st_size) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) break;  // no way to reserve here
+    return failWith(codeOfErrno(errno), f->name);
+  }
+#endif
+  return 0;
+}
+
+int fileSync(int slot) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode == SLOT_CLOSED) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  if (int e = flushSlot(f)) return e;
+  return syncFd(f);
 }
 
 const char* fileFailureName() { return gFailureName; }

@@ -49,5 +49,33 @@ int fileCloseAll();
 // the same host path). 0 or a failure code of the mapping.
 int fileSame(const char* a, const char* b, bool* same);
 
+// ---- Standard input, whole-file replacement, locks (the batch program's needs) ----
+
+// Text input from the process's standard input, named "-" in reports. Closing the slot
+// leaves the standard input open.
+int fileOpenStandardInput(int slot);
+
+// A replacement of the named file: the slot writes a new file beside it (the name and
+// ".pfnew"; text, or records when `records`), and the named file stays as it is until
+// fileCommit. fileClose and fileCloseAll on such a slot throw the new file away, so the
+// named file is always either the old one or the whole new one. The new file is locked
+// while it is written: one left by a killed process is taken over by the next replacement;
+// while another process writes one, this fails with FAIL_FILE_ALREADY_OPEN.
+int fileOpenReplacement(int slot, const char* name, bool records);
+// Writes what is buffered, flushes the new file to the disk, renames it over the named
+// file and closes the slot. With `onlyIfAbsent` the new file takes the name only if no
+// file holds it by then: *taken tells (false: the slot is closed, its new file removed).
+int fileCommit(int slot, bool onlyIfAbsent = false, bool* taken = nullptr);
+
+// An exclusive advisory lock on the file open in the slot, held until the slot is closed;
+// *locked is false when another process holds it (this one does not wait).
+int fileTryLock(int slot, bool* locked);
+// Room on the disk for the record file to grow to `records` records, taken now where the
+// file system can, so that writing them later does not run out of space. The file's length
+// is not changed: it grows as records are written.
+int fileReserveRecords(int slot, int64_t records);
+// Writes what is buffered and flushes the file to the disk; the slot stays open.
+int fileSync(int slot);
+
 // The program name of the file of the last failure ("" when none).
 const char* fileFailureName();
