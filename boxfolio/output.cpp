@@ -1,13 +1,18 @@
 // boxfolio/output.cpp: writing the subcommands' output.
 #include "boxfolio/output.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace {
+constexpr int OUTPUT_SLOT = 3;
+}
 
 bool writeOutput(const std::string& name, const std::string& bytes) {
   if (name == "-") {
@@ -16,34 +21,24 @@ bool writeOutput(const std::string& name, const std::string& bytes) {
     if (!ok) fprintf(stderr, "boxfolio: -: cannot be written: %s\n", strerror(errno));
     return ok;
   }
-  const std::string partial = name + ".partial";
-  FILE* f = fopen(partial.c_str(), "wb");
-  if (!f) {
-    fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", name.c_str(), strerror(errno));
+  int e = fileOpenReplacement(OUTPUT_SLOT, name.c_str(), false);
+  for (size_t at = 0; !e && at < bytes.size();) {
+    const size_t n = bytes.size() - at < (size_t{1} << 30) ? bytes.size() - at : (size_t{1} << 30);
+    e = fileWriteText(OUTPUT_SLOT, bytes.data() + at, static_cast<int>(n));
+    at += n;
+  }
+  if (!e) e = fileCommit(OUTPUT_SLOT);
+  if (e) {
+    fileClose(OUTPUT_SLOT);  // throws the new file away; the old one stays
+    fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", name.c_str(), failureMeaning(e));
     return false;
   }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fflush(f) == 0 && ok;
-  int err = errno;
-  ok = fclose(f) == 0 && ok;
-  if (ok && rename(partial.c_str(), name.c_str()) != 0) {
-    err = errno;
-    ok = false;
-  }
-  if (!ok) {
-    remove(partial.c_str());
-    fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", name.c_str(), strerror(err));
-  }
-  return ok;
+  return true;
 }
 
-bool outputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool outputIsTerminal() { return fileStandardOutputIsTerminal(); }
 
-int outputTerminalWidth() {
-  struct winsize ws;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
-  return ws.ws_col;
-}
+int outputTerminalWidth() { return fileStandardOutputWidth(); }
 
 void appendReal(std::string* out, float value) {
   char buf[64];

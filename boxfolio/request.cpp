@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boxfolio/csv.h"
 #include "common/numtext.h"
 
 namespace {
@@ -127,32 +128,21 @@ bool validDate(int year, int month, int day) {
 }
 
 int parseDateOption(const char* text) {
-  const size_t n = strlen(text);
-  int y = 0, m = 0, d = 0;
-  if (n == 10 && text[4] == '-' && text[7] == '-' && isDigits(text, 4) && isDigits(text + 5, 2) &&
-      isDigits(text + 8, 2)) {
-    y = digitsValue(text, 4);
-    m = digitsValue(text + 5, 2);
-    d = digitsValue(text + 8, 2);
-  } else if (n == 8 && isDigits(text, 8)) {
-    y = digitsValue(text, 4);
-    m = digitsValue(text + 4, 2);
-    d = digitsValue(text + 6, 2);
-  } else {
-    // M/D/YYYY or M/D/YY, one or two digits for the month and the day.
-    const char* s1 = strchr(text, '/');
-    const char* s2 = s1 ? strchr(s1 + 1, '/') : nullptr;
-    if (!s1 || !s2) return 0;
-    size_t lm = static_cast<size_t>(s1 - text), ld = static_cast<size_t>(s2 - s1 - 1), ly = strlen(s2 + 1);
-    if (lm < 1 || lm > 2 || ld < 1 || ld > 2 || (ly != 2 && ly != 4)) return 0;
-    if (!isDigits(text, lm) || !isDigits(s1 + 1, ld) || !isDigits(s2 + 1, ly)) return 0;
-    m = digitsValue(text, lm);
-    d = digitsValue(s1 + 1, ld);
-    y = digitsValue(s2 + 1, ly);
-    if (ly == 2) y += y < 50 ? 2000 : 1900;
-  }
+  int32_t y = 0, m = 0, d = 0;
+  if (parseCsvDate(text, strlen(text), &y, &m, &d)) return csvDateKey(y, m, d);
+  // M/D/YY, as chart's request screen takes it.
+  const char* s1 = strchr(text, '/');
+  const char* s2 = s1 ? strchr(s1 + 1, '/') : nullptr;
+  if (!s1 || !s2) return 0;
+  const size_t lm = static_cast<size_t>(s1 - text), ld = static_cast<size_t>(s2 - s1 - 1), ly = strlen(s2 + 1);
+  if (lm < 1 || lm > 2 || ld < 1 || ld > 2 || ly != 2) return 0;
+  if (!isDigits(text, lm) || !isDigits(s1 + 1, ld) || !isDigits(s2 + 1, ly)) return 0;
+  m = digitsValue(text, lm);
+  d = digitsValue(s1 + 1, ld);
+  y = digitsValue(s2 + 1, ly);
+  y += y < 50 ? 2000 : 1900;
   if (!validDate(y, m, d)) return 0;
-  return y * 10000 + m * 100 + d;
+  return csvDateKey(y, m, d);
 }
 
 const char* subcommandHelp(Subcommand command) {

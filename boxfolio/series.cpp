@@ -13,6 +13,7 @@
 
 #include "boxfolio/csv.h"
 #include "chart/startup.h"
+#include "chart/state.h"
 #include "common/dates.h"
 #include "common/pricefile.h"
 #include "platform/failure.h"
@@ -23,47 +24,22 @@ namespace {
 constexpr int INPUT_SLOT = 2;
 constexpr size_t MAX_INPUT_BYTES = size_t{256} << 20;
 
-struct Settings3 {
-  std::string drive, folder, format;
-};
-
 // The settings file in the working folder, as chart reads it. False when there is none.
-bool readSettingsFile(Settings3* s) {
-  if (fileOpenInput(INPUT_SLOT, "corvale") != 0) return false;
-  std::string* items[3] = {&s->drive, &s->folder, &s->format};
-  for (std::string* item : items)
-    if (readTextItem(INPUT_SLOT, item) != 0) {
-      fileClose(INPUT_SLOT);
-      return false;
-    }
+bool readSettingsFile(Settings* s) {
+  if (fileOpenInput(INPUT_SLOT, SETTINGS_NAME_READ) != 0) return false;
+  const int e = readSettingsItems(INPUT_SLOT, s);
   fileClose(INPUT_SLOT);
-  return true;
+  return e == 0;
 }
 
-// The whole of a file (or of standard input for "-"). False, with the message, when it
-// cannot be read.
-bool readInput(const std::string& name, std::vector<uint8_t>* bytes) {
+// The whole of a file (or of standard input for "-"). False when it cannot be read: the
+// failure code of the open in *openFailed (the caller says what was looked for), or the
+// message of a later failure on stderr.
+bool readInput(const std::string& name, std::vector<uint8_t>* bytes, int* openFailed) {
   bytes->clear();
-  if (name == "-") {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) {
-      if (bytes->size() + n > MAX_INPUT_BYTES) {
-        fprintf(stderr, "boxfolio: -: the input is larger than 256 MB\n");
-        return false;
-      }
-      bytes->insert(bytes->end(), buf, buf + n);
-    }
-    if (ferror(stdin)) {
-      fprintf(stderr, "boxfolio: -: cannot be read\n");
-      return false;
-    }
-    return true;
-  }
-  if (int e = fileOpenInput(INPUT_SLOT, name.c_str())) {
-    fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", name.c_str(), failureMeaning(e));
-    return false;
-  }
+  const bool standardInput = name == "-";
+  *openFailed = standardInput ? fileOpenStandardInput(INPUT_SLOT) : fileOpenInput(INPUT_SLOT, name.c_str());
+  if (*openFailed) return false;
   int e = 0;
   for (;;) {
     const uint8_t* span = nullptr;
@@ -71,7 +47,7 @@ bool readInput(const std::string& name, std::vector<uint8_t>* bytes) {
     if ((e = fileInputSpan(INPUT_SLOT, &span, &len)) != 0 || len == 0) break;
     if (bytes->size() + static_cast<size_t>(len) > MAX_INPUT_BYTES) {
       fileClose(INPUT_SLOT);
-      fprintf(stderr, "boxfolio: %s: the file is larger than 256 MB\n", name.c_str());
+      fprintf(stderr, "boxfolio: %s: the input is larger than 256 MB\n", name.c_str());
       return false;
     }
     bytes->insert(bytes->end(), span, span + len);
@@ -167,15 +143,14 @@ bool readAscii(const std::vector<uint8_t>& bytes, DaySeries* out) {
   return true;
 }
 
-bool readCsv(const std::string& file, DaySeries* out) {
+// A CSV download, by the reader of boxfolio import.
+bool readCsv(const std::string& file, const std::vector<uint8_t>& bytes, DaySeries* out) {
   std::vector<CsvDay> days;
-  if (file == "-") {
-    fprintf(stderr, "boxfolio: -: a CSV download cannot be read from standard input yet; name the file\n");
-    return false;
-  }
-  if (!readCsvDays(file.c_str(), &days)) return false;
+  if (!parseCsvDays(file.c_str(), bytes.data(), bytes.size(), &days, stderr)) return false;
   startSeries(out);
-  for (const CsvDay& d : days) addRow(out, rowOf(d.high, d.low, d.close), d.year * 10000 + d.month * 100 + d.day);
+  out->rows.reserve(days.size() + 1);
+  out->dates.reserve(days.size() + 1);
+  for (const CsvDay& d : days) addRow(out, rowOf(d.high, d.low, d.close), csvDateKey(d));
   return true;
 }
 
@@ -245,7 +220,7 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
     out->file = input;
     out->name = input == "-" ? "" : baseName(input);
   } else {
-    Settings3 settings;
+    Settings settings;
     std::string prefix;
     if (!request.folder.empty()) {
       prefix = request.folder;
@@ -257,8 +232,14 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
     out->file = prefix + input + ".dat";
     out->name = input;
   }
-  if (!readInput(out->file, &bytes)) {
-    if (!isFile) fprintf(stderr, "boxfolio: %s: no such file, nor a price file for the ticker %s\n", input.c_str(), input.c_str());
+  int openFailed = 0;
+  if (!readInput(out->file, &bytes, &openFailed)) {
+    if (!openFailed) return false;
+    if (!isFile && (openFailed == FAIL_FILE_NOT_FOUND || openFailed == FAIL_PATH_NOT_FOUND))
+      fprintf(stderr, "boxfolio: %s: no price file for the ticker %s (%s), and no file of that name\n",
+              out->file.c_str(), input.c_str(), failureMeaning(openFailed));
+    else
+      fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", out->file.c_str(), failureMeaning(openFailed));
     return false;
   }
 
@@ -268,7 +249,7 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
     readRandom(bytes, out);
   } else if (layout == LAYOUT_ANY && looksLikeCsv(bytes.data(), bytes.size())) {
     out->kind = SOURCE_CSV;
-    ok = readCsv(out->file, out);
+    ok = readCsv(out->file, bytes, out);
   } else {
     out->kind = SOURCE_ASCII;
     ok = readAscii(bytes, out);
