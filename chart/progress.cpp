@@ -2,6 +2,7 @@
 #include "chart/progress.h"
 
 #include "platform/console.h"
+#include "platform/platform.h"
 
 void progressText(const char* words) {
   consoleColor(7, -1);
@@ -10,4 +11,5 @@ void progressText(const char* words) {
   consoleColor(23, -1);
   consolePrint("---");
   consoleColor(7, -1);
+  presentBeforeBlocking();  // the text announces work: it is on screen before the work starts
 }

@@ -17,6 +17,7 @@
 
 #include "platform/failure.h"
 #include "platform/hooks.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ struct FileSlot {
   int64_t windowStart;
   bool windowLoaded;
   int dirtyLo, dirtyHi;
+  bool transferred;      // the host has been asked to read or write since the open
   bool borrowed;               // the standard input: closing the slot leaves the fd open
   bool replacing;              // fd is the new file `newPath`, to be renamed to `hostPath`
   char hostPath[PATH_MAX];
@@ -98,6 +100,15 @@ bool findInFolder(const char* dir, const char* component, char* found, size_t ca
 FileSlot* slotOf(int slot) {
   if (slot < 1 || slot >= FILE_SLOTS) return nullptr;
   return &gSlots[slot];
+}
+
+// The first read or write of an open file can block (a network file system, a device):
+// the screen is brought up to date before it. Later transfers leave it to the frames of
+// the step boundaries.
+void beforeTransfer(FileSlot* f) {
+  if (f->transferred) return;
+  f->transferred = true;
+  presentBeforeBlocking();
 }
 
 }  // namespace
@@ -189,6 +200,7 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  presentBeforeBlocking();  // looking the name up and opening can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
   if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
@@ -209,6 +221,7 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
   f->windowStart = 0;
   f->windowLoaded = false;
   f->dirtyLo = f->dirtyHi = 0;
+  f->transferred = false;
   f->borrowed = false;
   f->replacing = false;
   return 0;
@@ -219,6 +232,7 @@ int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLO
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
 
 static int fillInput(FileSlot* f) {
+  beforeTransfer(f);
   if (int e = hookOperation(HOOK_READ)) return failWith(e, f->name);
   ssize_t got;
   do got = read(f->fd, f->buffer, sizeof f->buffer);
@@ -247,6 +261,7 @@ void fileConsume(int slot, int n) {
 }
 
 static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
+  beforeTransfer(f);
   if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
   while (n > 0) {
     ssize_t w = positioned ? pwrite(f->fd, data, n, offset) : write(f->fd, data, n);
@@ -295,6 +310,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
   if (f->windowLoaded && f->windowStart == start) return 0;
   if (int e = flushWindow(f)) return e;
   f->windowLoaded = false;
+  beforeTransfer(f);
   if (int e = hookOperation(HOOK_READ)) return failWith(e, f->name);
   int got = 0;
   while (got < BUFFER_BYTES) {
@@ -347,6 +363,7 @@ int fileClose(int slot) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "");
   if (f->mode == SLOT_CLOSED) return 0;
+  presentBeforeBlocking();  // the flush and the close can block
   int e = 0;
   if (f->replacing) {
     // Not committed: the new file goes (while it is still locked), the named file was never
@@ -382,6 +399,7 @@ int fileCloseAll() {
 int fileSame(const char* a, const char* b, bool* same) {
   char pa[PATH_MAX], pb[PATH_MAX];
   *same = false;
+  presentBeforeBlocking();  // looking names up can block
   if (int e = mapFileName(a, true, pa, sizeof pa)) return failWith(e, a);
   if (int e = mapFileName(b, true, pb, sizeof pb)) return failWith(e, b);
   struct stat sa, sb;
@@ -406,6 +424,7 @@ int fileOpenStandardInput(int slot) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, "-");
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, "-");
+  presentBeforeBlocking();  // reading the standard input can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, "-");
   f->mode = SLOT_INPUT;
   f->fd = STDIN_FILENO;
@@ -417,6 +436,7 @@ int fileOpenStandardInput(int slot) {
   f->dirtyLo = f->dirtyHi = 0;
   f->borrowed = true;
   f->replacing = false;
+  f->transferred = false;
   return 0;
 }
 
@@ -471,6 +491,7 @@ int fileOpenReplacement(int slot, const char* name, bool records) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  presentBeforeBlocking();  // looking the name up and opening can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX], fresh[PATH_MAX];
   if (int e = mapFileName(name, true, host, sizeof host)) return failWith(e, name);
@@ -521,6 +542,7 @@ int fileOpenReplacement(int slot, const char* name, bool records) {
   f->dirtyLo = f->dirtyHi = 0;
   f->borrowed = false;
   f->replacing = true;
+  f->transferred = false;
   return 0;
 }
 
@@ -528,6 +550,7 @@ int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {
   FileSlot* f = slotOf(slot);
   if (!f || !f->replacing) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
   if (taken) *taken = false;
+  presentBeforeBlocking();  // the flush, the sync and the rename can block
   int e = flushSlot(f);
   if (!e) e = syncFd(f);
   if (!e) e = hookOperation(HOOK_CLOSE);
@@ -571,6 +594,7 @@ int fileReserveRecords(int slot, int64_t records) {
   FileSlot* f = slotOf(slot);
   if (!f || f->mode != SLOT_RECORD) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
   if (records < 0 || records > MAX_RECORD) return failWith(FAIL_BAD_RECORD_NUMBER, f->name);
+  beforeTransfer(f);
   if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
   struct stat st;
   if (fstat(f->fd, &st) != 0) return failWith(codeOfErrno(errno), f->name);
@@ -589,6 +613,7 @@ int fileReserveRecords(int slot, int64_t records) {
 int fileSync(int slot) {
   FileSlot* f = slotOf(slot);
   if (!f || f->mode == SLOT_CLOSED) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
+  presentBeforeBlocking();  // the flush and the sync can block
   if (int e = flushSlot(f)) return e;
   return syncFd(f);
 }

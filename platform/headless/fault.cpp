@@ -3,12 +3,14 @@
 #include <cstring>
 
 FaultPlan gFaults;
+void (*gFaultObserver)(FaultKind kind) = nullptr;
 static bool gAnyArmed = false;
 
 // The operation hook: 0, or the code the operation must fail with.
 static int faultCheck(HookedOp op) {
   FaultKind kind = static_cast<FaultKind>(op);
   gFaults.seen[kind]++;
+  if (gFaultObserver != nullptr) gFaultObserver(kind);
   if (!gAnyArmed) return 0;
   if (gFaults.triggered[kind]) return gFaults.persistent[kind] ? gFaults.code[kind] : 0;
   if (gFaults.countdown[kind] > 0 && --gFaults.countdown[kind] == 0) {

@@ -27,3 +27,7 @@ extern FaultPlan gFaults;
 void faultReset();
 // The nth operation of this kind from now (n >= 1) fails with code.
 void faultArm(FaultKind kind, long long nth, int code, bool persistent = false);
+
+// Called by the fault hook with every operation, before it decides (the headless double
+// logs file operations this way and makes them slow); nullptr: none.
+extern void (*gFaultObserver)(FaultKind kind);
