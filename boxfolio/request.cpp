@@ -156,7 +156,7 @@ const char* subcommandHelp(Subcommand command) {
 int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
   *out = BoxRequest{};
   out->command = command;
-  out->output = "-";
+  out->output.assign(1, '-');  // (not = "-": GCC 12 warns of an overlap that cannot happen)
   bool haveInput = false;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
