@@ -571,7 +571,7 @@ bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::ve
 bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
   out->clear();
   const bool standardInput = std::strcmp(path, "-") == 0;
-  int e = standardInput ? fileOpenStandardInput(CSV_SLOT) : fileOpenInput(CSV_SLOT, path);
+  int e = standardInput ? fileOpenStandardInput(CSV_SLOT) : fileOpenInputStream(CSV_SLOT, path);
   if (e) {
     std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", path, failureMeaning(e));
     return false;

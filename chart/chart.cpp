@@ -22,9 +22,11 @@ int chartRun() {
     Flow f = startUp();
     while (f == FLOW_SETTINGS) f = settingsDialog();
     switch (f) {
-      case FLOW_QUIT: fileCloseAll(); return 0;
-      case FLOW_END: fileCloseAll(); return 1;
-      case FLOW_FATAL: fileCloseAll(); return 3;
+      // A settings file being written when the program ends is dropped: the old one (or
+      // none) stays.
+      case FLOW_QUIT: fileAbandonAll(); return 0;
+      case FLOW_END: fileAbandonAll(); return 1;
+      case FLOW_FATAL: fileAbandonAll(); return 3;
       default: break;  // FLOW_RESTART, or anything else that leaves a step: start over
     }
   }

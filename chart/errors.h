@@ -17,8 +17,6 @@ enum ChartLocation {
   LOC_LOAD_TABLE = 110,
   LOC_LOAD_READ = 120,
   LOC_LOAD_CLOSE = 130,
-  // The engine: a new column would not fit in the column table (failure 9).
-  LOC_TABLE_FULL = 610,
   // Drawing the chart (the glyphs' lines are LOC_GLYPH_X + 0, 1 and LOC_GLYPH_O + 0 to 3).
   LOC_GLYPH_X = 701,
   LOC_GLYPH_X_CAPTURE = 703,

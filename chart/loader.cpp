@@ -9,8 +9,12 @@
 #include "platform/failure.h"
 #include "common/numtext.h"
 #include "common/pricefile.h"
+#include "platform/files.h"
 
 std::string chartPriceFile() { return gSettings.drive + gSettings.folder + gRequest.ticker + ".dat"; }
+
+const char* const MESSAGE_TOO_MANY_LINES =
+    "sorry, over 2000 lines in the file: use a shorter file -- restart in 5 seconds.";
 
 float randomCapacity(float days) {
   if (days / 7.0f > 2.0f) return days - 2.0f * std::floor(days / 7.0f) + 1.0f;
@@ -19,7 +23,7 @@ float randomCapacity(float days) {
 
 static Flow loadRandom(const std::string& name, PriceSeries* series) {
   const char* file = name.c_str();
-  if (int e = openRecordFile(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
+  if (int e = openRecordFileForReading(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
   // A range that ends before it begins reads nothing (an ending date of 2000 or later reads
   // as the day of the month, so Enter at the default would otherwise fail here).
   float capacity = 0;
@@ -73,8 +77,9 @@ static Flow loadAscii(const std::string& name, PriceSeries* series) {
     if (int e = readTextLine(1, &date, &high, &low, &close)) return chartFail(e, LOC_LOAD_READ, file);
     series->rowCount += 1;
     int row = roundEven(series->rowCount);
-    // The table holds 2000 rows; a longer file stops here rather than being read on.
-    if (row > series->capacity) return chartFail(FAIL_SUBSCRIPT, LOC_LOAD_READ, file);
+    // The table holds 2000 rows; a longer file stops here rather than being read on, and
+    // the user is told why before the request screen comes back.
+    if (row > series->capacity) return restartAfterMessage(MESSAGE_TOO_MANY_LINES);
     series->rows[row][PRICE_HIGH] = high;
     series->rows[row][PRICE_LOW] = low;
     series->rows[row][PRICE_CLOSE] = close;
@@ -86,6 +91,8 @@ static Flow loadAscii(const std::string& name, PriceSeries* series) {
 Flow loadPriceSeries(PriceSeries* series) {
   progressText("READING DATA ");
   std::string name = chartPriceFile();
+  // A settings file can hold NUL bytes, which no host name holds.
+  if (int e = fileCheckName(name.data(), name.size())) return chartFail(e, LOC_LOAD_OPEN, fileFailureName());
   if (gSettings.format == "R") return loadRandom(name, series);
   return loadAscii(name, series);
 }

@@ -8,6 +8,9 @@
 // The price file of the request: drive + folder + ticker + ".dat".
 std::string chartPriceFile();
 
+// Shown (restartAfterMessage) when an ASCII file has more than 2,000 lines.
+extern const char* const MESSAGE_TOO_MANY_LINES;
+
 // Reads the requested ticker's prices into *series (rows 1 to rowCount, the slots of
 // PriceSlot), in the layout of the settings.
 Flow loadPriceSeries(PriceSeries* series);

@@ -6,14 +6,14 @@
 // to 4 bytes first; R = boxSize x reversal is part of those comparisons and is formed the
 // same way (the product of two 4-byte reals is exact in double). The only roundings are
 // rounding down and rounding up.
+//
+// A series that would open column 601 is not charted: a message says so and the program
+// restarts (the session goes on).
 #include "chart/pfcolumns.h"
 
-#include "chart/errors.h"
 #include "chart/progress.h"
-#include "common/report.h"
 #include "common/numtext.h"
 #include "platform/console.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -140,17 +140,17 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
   return buildColumnList(series.rows, rowsOf(series), boxSize, reversal, out);
 }
 
+const char* const MESSAGE_TOO_MANY_COLUMNS =
+    "sorry, over 600 columns: use a larger box or reversal -- restart in 5 seconds.";
+
 Flow buildColumns(PriceSeries* series, ColumnList* columns) {
   // Progress text over the loader's.
   progressText("THINKING ABOUT THE DATA ");
 
   BuildResult result = buildColumnList(*series, gRequest.boxSize, gRequest.reversal, columns);
-  if (result == BUILD_NO_CHANGE) {
-    consolePrint("sorry, no price changes were detected -- program will restart in 5 seconds.");
-    PF_TRY(waitSeconds(5));
-    return FLOW_RESTART;
-  }
-  if (result == BUILD_TOO_MANY_COLUMNS) return chartFail(FAIL_SUBSCRIPT, LOC_TABLE_FULL, "");
+  if (result == BUILD_NO_CHANGE)
+    return restartAfterMessage("sorry, no price changes were detected -- program will restart in 5 seconds.");
+  if (result == BUILD_TOO_MANY_COLUMNS) return restartAfterMessage(MESSAGE_TOO_MANY_COLUMNS);
 
   // The series is released: its table is gone once the columns stand.
   series->made = false;

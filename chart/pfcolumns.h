@@ -18,6 +18,8 @@ BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reve
 
 // The engine's step of chart: progress text, buildColumnList on the series (with the box
 // size and reversal of gRequest) into *columns, the series released. The no-change path
-// prints its message, waits 5 seconds and returns FLOW_RESTART; 601 columns end the
-// program with failure 9 (FLOW_FATAL).
+// prints its message, waits 5 seconds and returns FLOW_RESTART; a series that would open
+// column 601 prints MESSAGE_TOO_MANY_COLUMNS on a row of its own in the same way, waits 5
+// seconds and returns FLOW_RESTART.
 Flow buildColumns(PriceSeries* series, ColumnList* columns);
+extern const char* const MESSAGE_TOO_MANY_COLUMNS;

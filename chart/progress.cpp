@@ -13,3 +13,9 @@ void progressText(const char* words) {
   consoleColor(7, -1);
   presentBeforeBlocking();  // the text announces work: it is on screen before the work starts
 }
+
+Flow restartAfterMessage(const char* message) {
+  consolePrint(message);
+  PF_TRY(waitSeconds(5));
+  return FLOW_RESTART;
+}

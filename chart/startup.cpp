@@ -1,6 +1,8 @@
 // chart's start-up and settings dialog.
 #include "chart/startup.h"
 
+#include <algorithm>
+
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/loader.h"
@@ -70,6 +72,25 @@ static Flow writeSettings(const std::string& drive, const std::string& folder, c
   return FLOW_GO;
 }
 
+const char* const SETTINGS_RULE_QUOTE = "The settings file cannot hold a double quote (\"): it was left out.";
+const char* const SETTINGS_RULE_LENGTH = "A setting holds at most 255 characters: the rest was left out.";
+
+static bool dropQuotes(std::string* answer) {
+  size_t before = answer->size();
+  answer->erase(std::remove(answer->begin(), answer->end(), '"'), answer->end());
+  return answer->size() != before;
+}
+
+// A value longer than the reader takes loses its end; a folder keeps its closing
+// backslash, a drive its colon.
+static bool keepReadable(std::string* value, bool folder) {
+  if (value->size() <= SETTINGS_VALUE_MAX) return false;
+  value->resize(SETTINGS_VALUE_MAX);
+  if (folder) value->back() = '\\';
+  else if (value->find(':') == std::string::npos) value->back() = ':';
+  return true;
+}
+
 Flow settingsDialog() {
   for (;;) {
     consoleColor(14, 0);
@@ -83,8 +104,13 @@ Flow settingsDialog() {
     PF_TRY(inputLine("ENTER THE DRIVE YOUR DATA WILL BE ON--", false, &drive));
     consoleLocate(7, 5);
     PF_TRY(inputLine("ENTER THE SUBDIRECTORY THE DATA WILL BE IN (IF ANY)--", true, &folder));
+    // The file holds each value in double quotes, and a value read back is at most 255
+    // characters: a quote in an answer is left out and a value is cut to what reads back,
+    // and the confirmation says so.
+    bool quoteDropped = dropQuotes(&drive) | dropQuotes(&folder);
     folder = normaliseFolder(folder);
     if (drive.find(':') == std::string::npos) drive += ':';
+    bool cut = keepReadable(&drive, false) | keepReadable(&folder, true);
     for (;;) {
       consoleLocate(9, 5);
       PF_TRY(inputLine("SPECIFY FILE FORMAT, A FOR ASCII OR R FOR RANDOM--", true, &format));
@@ -107,6 +133,14 @@ Flow settingsDialog() {
     consoleLocate(11, 8);
     consolePrint("FILE FORMAT IS ");
     consolePrint(format == "R" ? "RANDOM" : "ASCII");
+    if (quoteDropped) {
+      consoleLocate(13, 8);
+      consolePrint(SETTINGS_RULE_QUOTE);
+    }
+    if (cut) {
+      consoleLocate(14, 8);
+      consolePrint(SETTINGS_RULE_LENGTH);
+    }
     consoleLocate(16, 5);
     PF_TRY(inputLine("IS THIS CORRECT", true, &confirm));
     if (!confirm.empty() && (confirm[0] == 'Y' || confirm[0] == 'y')) {

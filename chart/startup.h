@@ -20,3 +20,9 @@ std::string normaliseFolder(const std::string& folder);
 // the chart; returns when a restart, the dialog or the end is due.
 Flow startUp();
 Flow settingsDialog();
+// What the dialog writes reads back the same: a value holds no double quote and at most
+// SETTINGS_VALUE_MAX characters. An answer that breaks the rule is mended and the
+// confirmation screen shows the rule (row 13 for a quote, row 14 for the length).
+constexpr size_t SETTINGS_VALUE_MAX = 255;
+extern const char* const SETTINGS_RULE_QUOTE;
+extern const char* const SETTINGS_RULE_LENGTH;

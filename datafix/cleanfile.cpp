@@ -14,7 +14,7 @@
 
 constexpr int TARGET_FILE = 2;
 
-Flow createCleanFile() {
+Flow createCleanFile(bool* inUse) {
   std::string answer;
   PF_TRY(askLine("Enter the date to clean up to (today plus about 3 months is good)", true,
                  &answer));
@@ -22,6 +22,8 @@ Flow createCleanFile() {
   std::string target = datafixPriceFile(gDatafix.targetPrefix);
   int rc = openRecordFile(TARGET_FILE, target.c_str());
   if (rc != 0) return uncaughtFailure(rc, STEP_CLEAN_OPEN, target.c_str());
+  PF_TRY(lockTarget(target, inUse));
+  if (*inUse) return FLOW_GO;
   uint8_t zero[RECORD_LEN];
   rc = encodeRecord(PriceRecord{0, 0, 0, 0, 0, 0}, zero);
   if (rc != 0) return uncaughtFailure(rc, STEP_CLEAN_WRITE, target.c_str());

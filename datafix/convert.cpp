@@ -70,7 +70,7 @@ static void printFilePair(int row) {
 Flow convertToAscii() {
   std::string source = datafixPriceFile(gDatafix.sourcePrefix);
   std::string target = datafixPriceFile(gDatafix.targetPrefix);
-  int rc = openRecordFile(SOURCE_FILE, source.c_str());
+  int rc = openRecordFileForReading(SOURCE_FILE, source.c_str());
   if (rc != 0) return failed(rc, STEP_SOURCE_RANDOM_OPEN, source);
   consoleLineEnd();
   std::string answer;
@@ -124,12 +124,16 @@ Flow convertToRandom() {
   consoleClear();
   std::string answer;
   PF_TRY(askLine("Do you want to create a perfectly clean file first? (Y,N)", false, &answer));
-  if (answer == "Y" || answer == "y") PF_TRY(createCleanFile());
+  bool inUse = false;
+  if (answer == "Y" || answer == "y") PF_TRY(createCleanFile(&inUse));
+  if (inUse) return FLOW_GO;
 
   std::string source = datafixPriceFile(gDatafix.sourcePrefix);
   std::string target = datafixPriceFile(gDatafix.targetPrefix);
   int rc = openRecordFile(TARGET_FILE, target.c_str());
   if (rc != 0) return failed(rc, STEP_TARGET_RANDOM_OPEN, target);
+  PF_TRY(lockTarget(target, &inUse));
+  if (inUse) return FLOW_GO;
   rc = fileOpenInput(SOURCE_FILE, source.c_str());
   if (rc != 0) return failed(rc, STEP_SOURCE_TEXT_OPEN, source);
 

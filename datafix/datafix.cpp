@@ -63,6 +63,23 @@ static void endWithSlash(std::string* prefix) {
   if (prefix->empty() || prefix->back() != '\\') prefix->push_back('\\');
 }
 
+const char* const MESSAGE_TARGET_IN_USE =
+    "The target file is in use by another program - hit any key and try again later.";
+
+Flow lockTarget(const std::string& target, bool* inUse) {
+  bool locked = false;
+  int rc = fileTryLock(2, &locked);
+  if (rc != 0) return uncaughtFailure(rc, STEP_TARGET_LOCK, target.c_str());
+  *inUse = !locked;
+  if (!*inUse) return FLOW_GO;
+  fileCloseAll();
+  consoleLocate(10, 1);
+  consolePrint(MESSAGE_TARGET_IN_USE);
+  PF_TRY(waitForKey(true));
+  takeKey();
+  return FLOW_GO;
+}
+
 // Both files bear the same name, so a target folder that is the source folder would have
 // the target created over the file being read. Refused before anything is opened.
 static Flow refuseSameFile(bool* refused) {
@@ -134,8 +151,11 @@ int datafixRun() {
       datafixReset();
       continue;
     }
-    // Ctrl+Break or an uncaught failure: the files written so far stay as they are.
-    fileCloseAll();
+    // Ctrl+Break: the files are closed as they stand (the lines and records written so far
+    // stay). An uncaught failure: the records written so far stay; a text target being
+    // written is dropped, so the old one stays whole.
+    if (flow == FLOW_FATAL) fileAbandonAll();
+    else fileCloseAll();
     return flow == FLOW_FATAL ? 3 : 0;
   }
 }

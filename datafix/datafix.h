@@ -42,6 +42,7 @@ enum DatafixStep {
   STEP_LINE_READ = 230,
   STEP_RECORD_ENCODE = 240,
   STEP_RECORD_WRITE = 250,
+  STEP_TARGET_LOCK = 260,          // direction R and the clean-file step: the writer's lock
   STEP_CLEAN_OPEN = 310,           // the clean-file step
   STEP_CLEAN_WRITE = 320,
   STEP_CLOSE = 400,
@@ -57,3 +58,10 @@ void printShownName(const std::string& prefix);
 // Closes every file (fileCloseAll); a failure of a close (data that could not be
 // written) is uncaught and ends the utility.
 Flow closeFilesOrFail();
+
+// Takes the writer's lock of the RANDOM target open in file 2, so that two conversions
+// never write into one file at once. When another program holds it, *inUse: the user is
+// told the file is in use, a key is waited for and taken, and all files are closed (the
+// caller goes back to the first screen).
+Flow lockTarget(const std::string& target, bool* inUse);
+extern const char* const MESSAGE_TARGET_IN_USE;

@@ -1,4 +1,6 @@
-// Files: program names mapped onto the host, and buffered text and record access.
+// Files: program names mapped onto the host, and buffered text and record access. What
+// the host is asked goes through platform/hostfile.h: only regular files are opened, text
+// output replaces its target whole, record writes leave whole records.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -17,6 +19,7 @@
 
 #include "platform/failure.h"
 #include "platform/hooks.h"
+#include "platform/hostfile.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,7 +32,10 @@ struct FileSlot {
   SlotMode mode;
   int fd;
   char name[512];        // as the program named it (for reports)
+  bool readOnly;         // a record file opened for reading only (writing was not allowed)
+  ReplaceFile replace;   // fileOpenOutput: the new file that replaces the target at the close
   uint8_t buffer[BUFFER_BYTES];
+  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it
   // Text input: buffer[pos..len) not yet taken; atEnd once the host has no more.
   // Text output: buffer[0..len) not yet written.
   // Records: the window of the file at windowStart, len bytes valid from the host (the
@@ -47,25 +53,26 @@ struct FileSlot {
 };
 
 FileSlot gSlots[FILE_SLOTS];
+int gFailureCode;
 char gFailureName[512];
+char gFailureDetail[160];
+const char* gMapDetail = "";  // why mapFileName failed, when its code does not say it all
 
-int failWith(int code, const char* name) {
+int failWithDetail(int code, const char* name, const char* detail) {
+  gFailureCode = code;
   snprintf(gFailureName, sizeof gFailureName, "%s", name ? name : "");
+  snprintf(gFailureDetail, sizeof gFailureDetail, "%s", detail ? detail : "");
   return code;
 }
 
-int codeOfErrno(int err) {
-  switch (err) {
-    case ENOENT: return FAIL_FILE_NOT_FOUND;
-    case ENOTDIR: return FAIL_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: return FAIL_PERMISSION_DENIED;
-    case ENOSPC: case EDQUOT: case EFBIG: return FAIL_DISK_FULL;
-    case EISDIR: return FAIL_PATH_ACCESS;
-    case EMFILE: case ENFILE: return FAIL_TOO_MANY_FILES;
-    case ENAMETOOLONG: return FAIL_BAD_FILE_NAME;
-    case ENOMEM: return FAIL_OUT_OF_MEMORY;
-    default: return FAIL_DEVICE_IO;
-  }
+int failWith(int code, const char* name) { return failWithDetail(code, name, ""); }
+
+int codeOfErrno(int err) { return hostCodeOfErrno(err); }
+
+// A failure of the host: its code, and the host's words for it.
+int failWithErrno(int err, const char* name) {
+  int code = hostCodeOfErrno(err);
+  return failWithDetail(code, name, hostFailureDetail());
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -137,6 +144,12 @@ static void writeTried(char* out, size_t capacity, const char* dir, const char* 
 }
 
 int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity) {
+  gMapDetail = "";
+  if (capacity > 0) hostPath[0] = 0;
+  if (!name[0]) {
+    gMapDetail = "the file name is empty";
+    return FAIL_BAD_FILE_NAME;
+  }
   const char* p = name;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') p += 2;
   else if (p[0] == ':') p += 1;
@@ -179,6 +192,11 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
       if (used + 1 + strlen(found) + 1 > sizeof dir) return tried(FAIL_BAD_FILE_NAME, rest);
       snprintf(dir + used, sizeof dir - used, "/%s", found);
       struct stat st;
+      if (stat(dir[0] ? dir : "/", &st) != 0 && errno == ELOOP) {
+        gMapDetail = "a loop of symbolic links";
+        dir[used] = 0;
+        return tried(FAIL_PATH_ACCESS, rest);
+      }
       if (stat(dir[0] ? dir : "/", &st) != 0 || !S_ISDIR(st.st_mode)) {
         dir[used] = 0;
         return tried(FAIL_PATH_NOT_FOUND, rest);
@@ -196,25 +214,34 @@ void fileHostPath(const char* name, char* hostPath, size_t capacity) {
   mapFileName(name ? name : "", true, hostPath, capacity);
 }
 
-static int openSlot(int slot, const char* name, SlotMode mode) {
+// readOnlyFallback: a record file that is only read opens for reading alone where it may
+// not be written.
+// stream: text input that may be a pipe too.
+static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFallback = false, bool stream = false) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  gFailureCode = 0;  // a report names the failure of this open, not an earlier one
   presentBeforeBlocking();  // looking the name up and opening can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
-  if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWith(e, name);
+  if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWithDetail(e, name, gMapDetail);
   if (int e = hookOpenPath(host)) return failWith(e, name);
-  int flags = mode == SLOT_INPUT ? O_RDONLY : mode == SLOT_OUTPUT ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT);
-  int fd = open(host, flags | O_CLOEXEC, 0644);
-  if (fd < 0) return failWith(codeOfErrno(errno), name);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return failWith(FAIL_PATH_ACCESS, name);
+  int fd = -1;
+  bool readOnly = false;
+  int e = 0;
+  if (mode == SLOT_INPUT) {
+    e = hostOpenRegular(host, stream ? HOST_READ_STREAM : HOST_READ, false, &fd, nullptr);
+  } else if (mode == SLOT_RECORD) {
+    e = hostOpenRegular(host, readOnlyFallback ? HOST_READ_WRITE_OR_READ : HOST_READ_WRITE, true, &fd, &readOnly);
+  } else {
+    e = replaceOpen(&f->replace, host);
+    fd = f->replace.fd;
   }
+  if (e) return failWithDetail(e, name, hostFailureDetail());
   f->mode = mode;
   f->fd = fd;
+  f->readOnly = readOnly;
   snprintf(f->name, sizeof f->name, "%s", name);
   f->len = f->pos = 0;
   f->atEnd = false;
@@ -228,8 +255,10 @@ static int openSlot(int slot, const char* name, SlotMode mode) {
 }
 
 int fileOpenInput(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT); }
+int fileOpenInputStream(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT, false, true); }
 int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLOT_OUTPUT); }
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
+int fileOpenRecordReading(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD, true); }
 
 static int fillInput(FileSlot* f) {
   beforeTransfer(f);
@@ -237,7 +266,7 @@ static int fillInput(FileSlot* f) {
   ssize_t got;
   do got = read(f->fd, f->buffer, sizeof f->buffer);
   while (got < 0 && errno == EINTR);
-  if (got < 0) return failWith(codeOfErrno(errno), f->name);
+  if (got < 0) return failWithErrno(errno, f->name);
   f->len = static_cast<int>(got);
   f->pos = 0;
   if (got == 0) f->atEnd = true;
@@ -260,19 +289,59 @@ void fileConsume(int slot, int n) {
   f->pos = n > f->len - f->pos ? f->len : f->pos + n;
 }
 
-static int writeAll(FileSlot* f, const uint8_t* data, size_t n, off_t offset, bool positioned) {
+// Text output, into the new file of the slot.
+static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
   beforeTransfer(f);
   if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
   while (n > 0) {
-    ssize_t w = positioned ? pwrite(f->fd, data, n, offset) : write(f->fd, data, n);
+    ssize_t w = write(f->fd, data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return failWith(codeOfErrno(errno), f->name);
+      return failWithErrno(errno, f->name);
     }
+    if (w == 0) return failWithErrno(ENOSPC, f->name);
     data += w;
     n -= static_cast<size_t>(w);
-    offset += w;
   }
+  return 0;
+}
+
+// A write of records that the host cut short (a disk that filled up) can have stored part
+// of a record. That record gets back what it held, and a file that grew ends at a record
+// again, so the file holds whole records only: each one as it was, or as written.
+static void keepWholeRecords(FileSlot* f, int64_t cut, int64_t oldSize) {
+  int64_t recordStart = cut - cut % RECORD_LEN;
+  if (recordStart == cut) return;
+  int64_t restoreEnd = cut < oldSize ? cut : oldSize;
+  if (recordStart < restoreEnd) {
+    const uint8_t* old = f->original + (recordStart - f->windowStart);
+    ssize_t w = pwrite(f->fd, old, static_cast<size_t>(restoreEnd - recordStart), static_cast<off_t>(recordStart));
+    (void)w;  // the bytes lie where the host has just stored bytes: this write needs no space
+  }
+  if (cut > oldSize && ftruncate(f->fd, static_cast<off_t>(recordStart > oldSize ? recordStart : oldSize)) != 0) {
+    // Nothing else can be done; the record past the old end holds a part of its new bytes.
+  }
+}
+
+// Writes the window's bytes [lo, hi) (whole records) to the host.
+static int writeRecords(FileSlot* f, int lo, int hi) {
+  beforeTransfer(f);
+  if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
+  if (f->readOnly) return failWith(FAIL_PERMISSION_DENIED, f->name);
+  struct stat st;
+  int64_t oldSize = fstat(f->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  int done = lo;
+  while (done < hi) {
+    ssize_t w = pwrite(f->fd, f->buffer + done, static_cast<size_t>(hi - done), static_cast<off_t>(f->windowStart + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      int err = w < 0 ? errno : ENOSPC;
+      keepWholeRecords(f, f->windowStart + done, oldSize);
+      return failWithErrno(err, f->name);
+    }
+    done += static_cast<int>(w);
+  }
+  memcpy(f->original + lo, f->buffer + lo, static_cast<size_t>(hi - lo));
   return 0;
 }
 
@@ -281,7 +350,7 @@ int fileWriteText(int slot, const char* data, int len) {
   if (!f || f->mode != SLOT_OUTPUT) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
   while (len > 0) {
     if (f->len == BUFFER_BYTES) {
-      if (int e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false)) return e;
+      if (int e = writeText(f, f->buffer, static_cast<size_t>(f->len))) return e;
       f->len = 0;
     }
     int n = BUFFER_BYTES - f->len;
@@ -296,9 +365,7 @@ int fileWriteText(int slot, const char* data, int len) {
 
 static int flushWindow(FileSlot* f) {
   if (f->dirtyHi > f->dirtyLo) {
-    int e = writeAll(f, f->buffer + f->dirtyLo, static_cast<size_t>(f->dirtyHi - f->dirtyLo),
-                     static_cast<off_t>(f->windowStart + f->dirtyLo), true);
-    if (e) return e;
+    if (int e = writeRecords(f, f->dirtyLo, f->dirtyHi)) return e;
   }
   f->dirtyLo = f->dirtyHi = 0;
   return 0;
@@ -317,12 +384,13 @@ static int loadWindow(FileSlot* f, int64_t offset) {
     ssize_t r = pread(f->fd, f->buffer + got, static_cast<size_t>(BUFFER_BYTES - got), static_cast<off_t>(start + got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      return failWith(codeOfErrno(errno), f->name);
+      return failWithErrno(errno, f->name);
     }
     if (r == 0) break;
     got += static_cast<int>(r);
   }
   memset(f->buffer + got, 0, static_cast<size_t>(BUFFER_BYTES - got));
+  memcpy(f->original, f->buffer, sizeof f->original);
   f->windowStart = start;
   f->windowLoaded = true;
   return 0;
@@ -375,7 +443,22 @@ int fileClose(int slot) {
     f->replacing = false;
     return 0;
   }
-  if (f->mode == SLOT_OUTPUT && f->len > 0) e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false);
+  if (f->mode == SLOT_OUTPUT && !f->borrowed) {
+    // The new file replaces the target only once all of it is on the disk.
+    e = f->len > 0 ? writeText(f, f->buffer, static_cast<size_t>(f->len)) : 0;
+    f->len = 0;
+    if (!e) {
+      if (int c = hookOperation(HOOK_CLOSE)) e = failWith(c, f->name);
+    }
+    if (!e) {
+      if (int c = replaceCommit(&f->replace)) e = failWithDetail(c, f->name, hostFailureDetail());
+    } else {
+      replaceAbandon(&f->replace);
+    }
+    f->mode = SLOT_CLOSED;
+    f->fd = -1;
+    return e;
+  }
   if (f->mode == SLOT_RECORD) e = flushWindow(f);
   int c = hookOperation(HOOK_CLOSE);
   if (!f->borrowed && close(f->fd) != 0 && c == 0) c = codeOfErrno(errno);
@@ -394,6 +477,39 @@ int fileCloseAll() {
     if (e && !first) first = e;
   }
   return first;
+}
+
+void fileAbandon(int slot) {
+  FileSlot* f = slotOf(slot);
+  if (!f || f->mode == SLOT_CLOSED) return;
+  if (f->mode != SLOT_OUTPUT || f->replacing || f->borrowed) {
+    fileClose(slot);  // a replacement not committed is thrown away by the close
+    return;
+  }
+  replaceAbandon(&f->replace);
+  f->mode = SLOT_CLOSED;
+  f->fd = -1;
+  f->len = 0;
+}
+
+void fileAbandonAll() {
+  for (int s = 1; s < FILE_SLOTS; s++) fileAbandon(s);
+}
+
+void fileAbandonFromSignal() { replaceAbandonAllNow(); }
+
+int fileCheckName(const char* name, size_t length) {
+  if (length == 0) return failWithDetail(FAIL_BAD_FILE_NAME, "", "the file name is empty");
+  if (!memchr(name, 0, length)) return 0;
+  // Named with its NUL bytes written out, as the report shows every byte that is no text.
+  char shown[sizeof gFailureName];
+  size_t w = 0;
+  for (size_t i = 0; i < length && w + 5 < sizeof shown; i++) {
+    if (name[i]) shown[w++] = name[i];
+    else w += static_cast<size_t>(snprintf(shown + w, sizeof shown - w, "\\x00"));
+  }
+  shown[w] = 0;
+  return failWithDetail(FAIL_BAD_FILE_NAME, shown, "the name holds a NUL byte");
 }
 
 int fileSame(const char* a, const char* b, bool* same) {
@@ -435,6 +551,7 @@ int fileOpenStandardInput(int slot) {
   f->windowLoaded = false;
   f->dirtyLo = f->dirtyHi = 0;
   f->borrowed = true;
+  f->readOnly = false;
   f->replacing = false;
   f->transferred = false;
   return 0;
@@ -469,7 +586,7 @@ void syncFolderOf(const char* host) {
 
 int flushSlot(FileSlot* f) {
   if (f->mode == SLOT_OUTPUT && f->len > 0) {
-    if (int e = writeAll(f, f->buffer, static_cast<size_t>(f->len), 0, false)) return e;
+    if (int e = writeText(f, f->buffer, static_cast<size_t>(f->len))) return e;
     f->len = 0;
   }
   if (f->mode == SLOT_RECORD) return flushWindow(f);
@@ -541,6 +658,7 @@ int fileOpenReplacement(int slot, const char* name, bool records) {
   f->windowLoaded = false;
   f->dirtyLo = f->dirtyHi = 0;
   f->borrowed = false;
+  f->readOnly = false;
   f->replacing = true;
   f->transferred = false;
   return 0;
@@ -581,12 +699,9 @@ int fileTryLock(int slot, bool* locked) {
   FileSlot* f = slotOf(slot);
   *locked = false;
   if (!f || f->mode == SLOT_CLOSED) return failWith(FAIL_BAD_FILE_MODE, f ? f->name : "");
-  while (flock(f->fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return 0;
-    return failWith(codeOfErrno(errno), f->name);
-  }
-  *locked = true;
+  bool inUse = false;
+  if (int e = hostLockExclusive(f->fd, &inUse)) return failWithDetail(e, f->name, hostFailureDetail());
+  *locked = !inUse;
   return 0;
 }
 
@@ -619,3 +734,5 @@ int fileSync(int slot) {
 }
 
 const char* fileFailureName() { return gFailureName; }
+int fileFailureCode() { return gFailureCode; }
+const char* fileFailureDetail() { return gFailureDetail; }

@@ -463,12 +463,26 @@ TEST_F(EngineStep, NoChangeShowsTheMessageWaitsAndRestarts) {
   }
 }
 
-TEST_F(EngineStep, ColumnSixHundredAndOneEndsWithFailure9) {
+// A series that would open column 601 is not charted: the message (naming the limit and
+// what to do) on row 24 in the manner of the no-change message, 5 seconds, a restart. The
+// column table is never written past its end.
+TEST_F(EngineStep, ColumnSixHundredAndOneShowsTheLimitAndRestarts) {
   gRequest.reversal = 1;
+  consoleLocate(24, 30);
+  consolePrint("READING DATA ---");
+  headlessType("xyz");
   load(zigzag(SERIES_MAX_CAPACITY));
-  EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_FATAL);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
-  EXPECT_EQ(gFailure.location, 610);
+  EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_RESTART);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  EXPECT_EQ(gKeyboard.keysTaken, 0u);
+  const std::string message = MESSAGE_TOO_MANY_COLUMNS;
+  ASSERT_LT(message.size(), 80u);
+  EXPECT_NE(message.find("600 columns"), std::string::npos);
+  EXPECT_NE(message.find("larger box or reversal"), std::string::npos);
+  EXPECT_EQ(headlessRowAt(23, 30, 27), "THINKING ABOUT THE DATA ---");
+  EXPECT_EQ(headlessRow(24), message + std::string(80 - message.size(), ' '));
+  EXPECT_EQ(headlessFg(24, 1), 7);
   EXPECT_EQ(gColumns.columnCount, 600.0f);
   EXPECT_EQ(gColumns.seriesHigh, 12.0f);
   EXPECT_EQ(gColumns.seriesLow, 10.0f);

@@ -474,15 +474,23 @@ TEST_F(ChartLoader, AsciiTableOfTwoThousandRows) {
   EXPECT_EQ(gSeries.rows[2000][PRICE_HIGH], 2000.0f);
   EXPECT_EQ(gSeries.rows[2000][PRICE_LOW], 1999.0f);
 
-  // Line 2001 never takes a row: failure 9, through the uncaught report.
+  // Line 2001 never takes a row: the limit is named on row 24, 5 seconds pass and the
+  // program restarts; the table's last row plus one stays untouched.
   asciiFile("DATA/GM.dat", 2001);
   headlessStart();
   chartReset();
   settingsFile("A");
-  EXPECT_EQ(run("GM{Enter}{Enter}{Enter}"), 3);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
+  EXPECT_EQ(load("A", "GM", 0, 0), FLOW_RESTART);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
   EXPECT_EQ(gSeries.rows[2000][PRICE_HIGH], 2000.0f);
-  EXPECT_EQ(gSeries.rows[2000 + 1][PRICE_HIGH], 0.0f);   // the table's last row plus one: untouched
+  EXPECT_EQ(gSeries.rows[2000 + 1][PRICE_HIGH], 0.0f);
+  const std::string message = MESSAGE_TOO_MANY_LINES;
+  ASSERT_LT(message.size(), 80u);
+  EXPECT_NE(message.find("2000 lines"), std::string::npos);
+  EXPECT_EQ(headlessRowAt(23, 30, 16), "READING DATA ---");
+  EXPECT_EQ(headlessRow(24), message + std::string(80 - message.size(), ' '));
+  fileCloseAll();
 }
 
 TEST_F(ChartLoader, AsciiFailuresEndTheProgram) {

@@ -104,10 +104,13 @@ TEST(ChartFaultSweep, EveryFileOperationFailingEndsInItsHandlerWithTheFilesIntac
         cleanSettings = get("CORVALE");
         return;
       }
-      // The settings file is the one of the start, or a start of the one the dialog writes.
+      // The settings file is the one of the start, or none, or the whole one the dialog
+      // writes; nothing else is left in the folder.
       std::string now = get("CORVALE");
       if (sc.settings) EXPECT_EQ(now, settings);
-      else EXPECT_TRUE(now == "<missing>" || startsWith(cleanSettings, now)) << now;
+      else EXPECT_TRUE(now == "<missing>" || now == cleanSettings) << now;
+      for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".pf-partial."), std::string::npos) << e.path();
       bool guarded = f->kind == FAULT_OPEN &&
                      std::find(sc.guardedOpens.begin(), sc.guardedOpens.end(), f->nth) != sc.guardedOpens.end();
       if (guarded && status == 0) {
@@ -415,12 +418,16 @@ TEST(ChartLargeInput, AFiftyMegabyteAsciiFileStopsAtRow2001WithoutBeingReadToIts
     size += block.size();
   }
   out.close();
-  EXPECT_EQ(runChart("DJ{Enter}10{Enter}3{Enter}"), 3);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
-  // The settings file costs two reads (its line, then the end); the 2,001 lines lie in the
-  // first buffer or two of the 800 the file fills.
+  // The limit is named, and after 5 seconds the request screen is back (the script's end
+  // then presses Ctrl+Break there).
+  EXPECT_EQ(runChart("DJ{Enter}10{Enter}3{Enter}"), 0);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  EXPECT_TRUE(startsWith(headlessRowAt(8, 5, 24), "Company ticker symbol"));
+  // The settings file costs two reads a start (its line, then the end); the 2,001 lines
+  // lie in the first buffer or two of the 800 the file fills.
   const long long linesBuffers = static_cast<long long>(djiaAscii(0, 2001).size() / 65520) + 1;
-  EXPECT_LE(gFaults.seen[FAULT_READ], 2 + linesBuffers);
+  EXPECT_LE(gFaults.seen[FAULT_READ], 4 + linesBuffers);
   EXPECT_GT(static_cast<long long>(size / 65520), 100 * linesBuffers);
   EXPECT_EQ(fs::file_size("DATA/DJ.dat"), size);
 

@@ -16,8 +16,11 @@
 // step boundaries and during waits and decoded by term_keys.h. The terminal is put back on
 // every way out: terminalStop (normal end, Ctrl+Break), exit(), SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT and the crashing signals (async-signal-safe calls only, then the signal goes on to
-// its earlier handler). Ctrl+Z suspends the program; on resuming the screen is redrawn.
-// SIGWINCH reaches the main loop through a self-pipe.
+// its earlier handler); a text file being written is dropped first, so its target stays as
+// it was. Ctrl+Z suspends the program; on resuming the screen is redrawn. SIGWINCH reaches
+// the main loop through a self-pipe. A signal the program was started with ignored (as by
+// nohup or `trap '' TERM`) stays ignored, as shells leave it: SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, and SIGTSTP, in which case Ctrl+Z does nothing.
 #include "platform/terminal/terminal.h"
 
 #include <errno.h>
@@ -35,6 +38,7 @@
 
 #include "platform/canvas.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/terminal/term_keys.h"
@@ -127,6 +131,7 @@ void restoreNow() {
 }
 
 void onFatalSignal(int sig) {
+  fileAbandonFromSignal();
   restoreNow();
   for (int i = 0; i < FATAL_COUNT; i++)
     if (kFatalSignals[i] == sig) sigaction(sig, &gOldFatal[i], nullptr);
@@ -177,7 +182,20 @@ void enterModes() {
   presenterInvalidate(&gPresenter);
 }
 
+// Whether the program was started with the signal ignored.
+bool inheritedIgnored(int sig) {
+  struct sigaction now;
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// The signals that end the program that may come ignored from the parent; the crashing
+// signals are always caught, since ignoring them means nothing.
+bool mayStayIgnored(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGINT || sig == SIGQUIT; }
+
+bool gTstpIgnored = false;  // Ctrl+Z does nothing: no one would continue the program
+
 void suspendProgram() {
+  if (gTstpIgnored) return;
   restoreNow();
   struct sigaction old;
   installHandler(SIGTSTP, SIG_DFL, &old);
@@ -253,7 +271,9 @@ bool pollOnce(int timeoutMs) {
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) fds[0].revents |= POLLHUP;
   }
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    // The terminal is gone: the program ends as after Ctrl+Break.
+    // The terminal is gone: the program ends as after Ctrl+Break, and a text file being
+    // written is dropped as after SIGHUP (its target stays as it was).
+    fileAbandonFromSignal();
     gTerm.gone = true;
     keyboardBreak();
     something = true;
@@ -393,9 +413,13 @@ int terminalStart(const char* program) {
   gTerm.raw.c_cc[VTIME] = 0;
 
   buildRestore();
-  for (int i = 0; i < FATAL_COUNT; i++) installHandler(kFatalSignals[i], onFatalSignal, &gOldFatal[i]);
+  for (int i = 0; i < FATAL_COUNT; i++) {
+    if (mayStayIgnored(kFatalSignals[i]) && inheritedIgnored(kFatalSignals[i])) continue;
+    installHandler(kFatalSignals[i], onFatalSignal, &gOldFatal[i]);
+  }
   installHandler(SIGWINCH, onWakeSignal, nullptr);
-  installHandler(SIGTSTP, onWakeSignal, nullptr);
+  gTstpIgnored = inheritedIgnored(SIGTSTP);
+  if (!gTstpIgnored) installHandler(SIGTSTP, onWakeSignal, nullptr);
   installHandler(SIGCONT, onWakeSignal, nullptr);
   atexit(atExitStop);
 
@@ -419,5 +443,5 @@ void terminalStop() {
   if (!gTerm.active) return;
   gTerm.active = false;
   restoreNow();
-  installHandler(SIGTSTP, SIG_DFL, nullptr);
+  if (!gTstpIgnored) installHandler(SIGTSTP, SIG_DFL, nullptr);
 }
