@@ -38,7 +38,7 @@ bool readSettingsFile(Settings* s) {
 bool readInput(const std::string& name, std::vector<uint8_t>* bytes, int* openFailed) {
   bytes->clear();
   const bool standardInput = name == "-";
-  *openFailed = standardInput ? fileOpenStandardInput(INPUT_SLOT) : fileOpenInput(INPUT_SLOT, name.c_str());
+  *openFailed = standardInput ? fileOpenStandardInput(INPUT_SLOT) : fileOpenInputStream(INPUT_SLOT, name.c_str());
   if (*openFailed) return false;
   int e = 0;
   for (;;) {
@@ -244,7 +244,7 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
   }
 
   bool ok = true;
-  if (layout == LAYOUT_RANDOM || (layout == LAYOUT_ANY && memchr(bytes.data(), 0, bytes.size()))) {
+  if (layout == LAYOUT_RANDOM || (layout == LAYOUT_ANY && !bytes.empty() && memchr(bytes.data(), 0, bytes.size()))) {
     out->kind = SOURCE_RANDOM;
     readRandom(bytes, out);
   } else if (layout == LAYOUT_ANY && looksLikeCsv(bytes.data(), bytes.size())) {
