@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -549,6 +550,14 @@ int fileOpenStandardInput(int slot) {
   f->replacing = false;
   f->transferred = false;
   return 0;
+}
+
+bool fileStandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int fileStandardOutputWidth() {
+  struct winsize ws;
+  if (!fileStandardOutputIsTerminal() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
 }
 
 namespace {

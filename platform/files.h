@@ -78,6 +78,10 @@ int fileCheckName(const char* name, size_t length);
 // Text input from the process's standard input, named "-" in reports. Closing the slot
 // leaves the standard input open.
 int fileOpenStandardInput(int slot);
+// The process's standard output: a terminal or not, and the terminal's width in
+// characters (0 when it is no terminal or does not tell).
+bool fileStandardOutputIsTerminal();
+int fileStandardOutputWidth();
 
 // A replacement of the named file, as fileOpenOutput makes (platform/hostfile.h: a new
 // file beside the target), for text or, with `records`, for records; but only fileCommit
