@@ -34,7 +34,8 @@ struct FileSlot {
   bool readOnly;         // a record file opened for reading only (writing was not allowed)
   ReplaceFile replace;   // fileOpenOutput: the new file that replaces the target at the close
   uint8_t buffer[BUFFER_BYTES];
-  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it
+  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it, once written
+  bool originalKept;               // original holds the window (taken at its first write)
   // Text input: buffer[pos..len) not yet taken; atEnd once the host has no more.
   // Text output: buffer[0..len) not yet written.
   // Records: the window of the file at windowStart, len bytes valid from the host (the
@@ -340,7 +341,7 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
     }
     done += static_cast<int>(w);
   }
-  memcpy(f->original + lo, f->buffer + lo, static_cast<size_t>(hi - lo));
+  f->originalKept = false;  // the next write keeps the window as it now is on the host
   return 0;
 }
 
@@ -389,7 +390,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
     got += static_cast<int>(r);
   }
   memset(f->buffer + got, 0, static_cast<size_t>(BUFFER_BYTES - got));
-  memcpy(f->original, f->buffer, sizeof f->original);
+  f->originalKept = false;
   f->windowStart = start;
   f->windowLoaded = true;
   return 0;
@@ -415,6 +416,12 @@ int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]) {
   int64_t offset = (n - 1) * RECORD_LEN;
   if (int e = loadWindow(f, offset)) return e;
   int at = static_cast<int>(offset - f->windowStart);
+  if (!f->originalKept) {
+    // What the host holds, for a write that the disk cuts short (keepWholeRecords); a
+    // reader never pays for it.
+    memcpy(f->original, f->buffer, sizeof f->original);
+    f->originalKept = true;
+  }
   memcpy(f->buffer + at, in, RECORD_LEN);
   if (f->dirtyHi == f->dirtyLo) {
     f->dirtyLo = at;
