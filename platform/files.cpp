@@ -293,8 +293,11 @@ void fileConsume(int slot, int n) {
 static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
   beforeTransfer(f);
   if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
+  int cutCode = 0;
+  size_t allowed = hookWriteCut(&cutCode);  // an injected disk that fills up part-way
   while (n > 0) {
-    ssize_t w = write(f->fd, data, n);
+    if (allowed == 0) return failWith(cutCode, f->name);
+    ssize_t w = write(f->fd, data, n < allowed ? n : allowed);
     if (w < 0) {
       if (errno == EINTR) continue;
       return failWithErrno(errno, f->name);
@@ -302,6 +305,7 @@ static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
     if (w == 0) return failWithErrno(ENOSPC, f->name);
     data += w;
     n -= static_cast<size_t>(w);
+    if (allowed != SIZE_MAX) allowed -= static_cast<size_t>(w);
   }
   return 0;
 }
@@ -330,9 +334,16 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
   if (f->readOnly) return failWith(FAIL_PERMISSION_DENIED, f->name);
   struct stat st;
   int64_t oldSize = fstat(f->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  int cutCode = 0;
+  size_t allowed = hookWriteCut(&cutCode);  // an injected disk that fills up part-way
   int done = lo;
   while (done < hi) {
-    ssize_t w = pwrite(f->fd, f->buffer + done, static_cast<size_t>(hi - done), static_cast<off_t>(f->windowStart + done));
+    if (allowed == 0) {
+      keepWholeRecords(f, f->windowStart + done, oldSize);
+      return failWith(cutCode, f->name);
+    }
+    size_t want = static_cast<size_t>(hi - done);
+    ssize_t w = pwrite(f->fd, f->buffer + done, want < allowed ? want : allowed, static_cast<off_t>(f->windowStart + done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       int err = w < 0 ? errno : ENOSPC;
@@ -340,6 +351,7 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
       return failWithErrno(err, f->name);
     }
     done += static_cast<int>(w);
+    if (allowed != SIZE_MAX) allowed -= static_cast<size_t>(w);
   }
   f->originalKept = false;  // the next write keeps the window as it now is on the host
   return 0;
