@@ -351,6 +351,26 @@ TEST(DatafixSignals, AKillAtAnyMomentOfDirectionALeavesTheOldTargetOrTheWholeNew
       EXPECT_TRUE(leftovers("dst").empty());
     }
   }
+  // The window closed with SIGHUP ignored (as under nohup): the program sees its terminal
+  // go, ends as after Ctrl+Break, and the target is the old one or the whole new one.
+  for (int trial = 0; trial < 8; trial++) {
+    const int64_t delay = static_cast<int64_t>(rng() % static_cast<unsigned>(took + took / 4 + 1));
+    SCOPED_TRACE("the terminal closed " + std::to_string(delay) + " ms after the keys");
+    put("dst/DJ.DAT", kOldText);
+    hostile::PtyProgram p;
+    ASSERT_TRUE(p.start(kDatafix, dir.path, [] { signal(SIGHUP, SIG_IGN); }));
+    ASSERT_TRUE(p.waitStarted());
+    int64_t t0 = hostile::nowMs();
+    p.type(kKeysA);
+    while (hostile::nowMs() - t0 < delay) p.drain(1);
+    close(p.master);
+    p.master = -1;
+    EXPECT_EQ(p.waitEnd(5000), 0);
+    std::string target = get("dst/DJ.DAT");
+    ASSERT_TRUE(target == kOldText || target == whole) << target.size() << " bytes: a part of the new target";
+    outcomes[std::string("terminal closed") + (target == whole ? ": new" : ": old")]++;
+    EXPECT_TRUE(leftovers("dst").empty());
+  }
   printf("[ signals  ] a conversion takes %lld ms;", static_cast<long long>(took));
   for (const auto& [what, n] : outcomes) printf(" %s %d;", what.c_str(), n);
   printf(" SIGKILL left a new file %d times\n", killedWhileWriting);
