@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/canvas.h"
+#include "platform/hooks.h"
 
 ConsoleState gConsole;
 
@@ -85,6 +86,7 @@ static void scrollWindow() {
     memmove(&gCanvas.bits[0][0], &gCanvas.bits[8][0], sizeof(gCanvas.bits[0]) * (192 - 8));
     memset(&gCanvas.bits[184][0], 0, sizeof(gCanvas.bits[0]) * 8);
     gCanvas.generation++;
+    hookCanvasDrawn(CanvasEvent{DRAWN_SCROLL, 0, 0, 0, 0, 0, nullptr, 0});
   } else {
     memmove(&gConsole.cells[0][0], &gConsole.cells[1][0], sizeof(gConsole.cells[0]) * 23);
     blankRow(24);

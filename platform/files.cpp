@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -573,6 +574,14 @@ int fileOpenStandardInput(int slot) {
   f->replacing = false;
   f->transferred = false;
   return 0;
+}
+
+bool fileStandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int fileStandardOutputWidth() {
+  struct winsize ws;
+  if (!fileStandardOutputIsTerminal() || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
 }
 
 namespace {

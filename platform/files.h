@@ -78,6 +78,10 @@ int fileCheckName(const char* name, size_t length);
 // Text input from the process's standard input, named "-" in reports. Closing the slot
 // leaves the standard input open.
 int fileOpenStandardInput(int slot);
+// The process's standard output: a terminal or not, and the terminal's width in
+// characters (0 when it is no terminal or does not tell).
+bool fileStandardOutputIsTerminal();
+int fileStandardOutputWidth();
 
 // A replacement of the named file: the slot writes a new file beside it (the name and
 // ".pfnew"; text, or records when `records`), and the named file stays as it is until
