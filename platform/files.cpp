@@ -34,7 +34,8 @@ struct FileSlot {
   bool readOnly;         // a record file opened for reading only (writing was not allowed)
   ReplaceFile replace;   // fileOpenOutput: the new file that replaces the target at the close
   uint8_t buffer[BUFFER_BYTES];
-  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it
+  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it, once written
+  bool originalKept;               // original holds the window (taken at its first write)
   // Text input: buffer[pos..len) not yet taken; atEnd once the host has no more.
   // Text output: buffer[0..len) not yet written.
   // Records: the window of the file at windowStart, len bytes valid from the host (the
@@ -290,8 +291,11 @@ void fileConsume(int slot, int n) {
 static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
   beforeTransfer(f);
   if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
+  int cutCode = 0;
+  size_t allowed = hookWriteCut(&cutCode);  // an injected disk that fills up part-way
   while (n > 0) {
-    ssize_t w = write(f->fd, data, n);
+    if (allowed == 0) return failWith(cutCode, f->name);
+    ssize_t w = write(f->fd, data, n < allowed ? n : allowed);
     if (w < 0) {
       if (errno == EINTR) continue;
       return failWithErrno(errno, f->name);
@@ -299,6 +303,7 @@ static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
     if (w == 0) return failWithErrno(ENOSPC, f->name);
     data += w;
     n -= static_cast<size_t>(w);
+    if (allowed != SIZE_MAX) allowed -= static_cast<size_t>(w);
   }
   return 0;
 }
@@ -327,9 +332,16 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
   if (f->readOnly) return failWith(FAIL_PERMISSION_DENIED, f->name);
   struct stat st;
   int64_t oldSize = fstat(f->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  int cutCode = 0;
+  size_t allowed = hookWriteCut(&cutCode);  // an injected disk that fills up part-way
   int done = lo;
   while (done < hi) {
-    ssize_t w = pwrite(f->fd, f->buffer + done, static_cast<size_t>(hi - done), static_cast<off_t>(f->windowStart + done));
+    if (allowed == 0) {
+      keepWholeRecords(f, f->windowStart + done, oldSize);
+      return failWith(cutCode, f->name);
+    }
+    size_t want = static_cast<size_t>(hi - done);
+    ssize_t w = pwrite(f->fd, f->buffer + done, want < allowed ? want : allowed, static_cast<off_t>(f->windowStart + done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       int err = w < 0 ? errno : ENOSPC;
@@ -337,8 +349,9 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
       return failWithErrno(err, f->name);
     }
     done += static_cast<int>(w);
+    if (allowed != SIZE_MAX) allowed -= static_cast<size_t>(w);
   }
-  memcpy(f->original + lo, f->buffer + lo, static_cast<size_t>(hi - lo));
+  f->originalKept = false;  // the next write keeps the window as it now is on the host
   return 0;
 }
 
@@ -387,7 +400,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
     got += static_cast<int>(r);
   }
   memset(f->buffer + got, 0, static_cast<size_t>(BUFFER_BYTES - got));
-  memcpy(f->original, f->buffer, sizeof f->original);
+  f->originalKept = false;
   f->windowStart = start;
   f->windowLoaded = true;
   return 0;
@@ -413,6 +426,12 @@ int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]) {
   int64_t offset = (n - 1) * RECORD_LEN;
   if (int e = loadWindow(f, offset)) return e;
   int at = static_cast<int>(offset - f->windowStart);
+  if (!f->originalKept) {
+    // What the host holds, for a write that the disk cuts short (keepWholeRecords); a
+    // reader never pays for it.
+    memcpy(f->original, f->buffer, sizeof f->original);
+    f->originalKept = true;
+  }
   memcpy(f->buffer + at, in, RECORD_LEN);
   if (f->dirtyHi == f->dirtyLo) {
     f->dirtyLo = at;
