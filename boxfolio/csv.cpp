@@ -417,6 +417,20 @@ void sortDays(const Reader& r, std::vector<CsvDay>* days) {
 
 }  // namespace
 
+std::string printableName(const char* text) {
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    if (*p >= 0x20 && *p < 0x7F) {
+      out += static_cast<char>(*p);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
   size_t n = 0;
   if (bufSize < 8) {
@@ -488,7 +502,8 @@ bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month
 
 bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::vector<CsvDay>* out, FILE* messages) {
   out->clear();
-  Reader r = makeReader(name, messages, bytes, length);
+  const std::string shown = printableName(name);
+  Reader r = makeReader(shown.c_str(), messages, bytes, length);
 
   Line line;
   bool any = false;
@@ -571,9 +586,10 @@ bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::ve
 bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
   out->clear();
   const bool standardInput = std::strcmp(path, "-") == 0;
+  const std::string shown = printableName(path);
   int e = standardInput ? fileOpenStandardInput(CSV_SLOT) : fileOpenInputStream(CSV_SLOT, path);
   if (e) {
-    std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", path, failureMeaning(e));
+    std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", shown.c_str(), failureMeaning(e));
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -586,7 +602,7 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
     if (bytes.size() + static_cast<size_t>(len) > CSV_MAX_BYTES) {
       size_t lines = 1 + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
       fileClose(CSV_SLOT);
-      std::fprintf(stderr, "boxfolio: %s:%zu: the file is larger than 64 MB\n", path, lines);
+      std::fprintf(stderr, "boxfolio: %s:%zu: the file is larger than 64 MB\n", shown.c_str(), lines);
       return false;
     }
     bytes.insert(bytes.end(), span, span + len);
@@ -594,7 +610,7 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
   }
   int c = fileClose(CSV_SLOT);
   if (e || c) {
-    std::fprintf(stderr, "boxfolio: %s: cannot be read: %s\n", path, failureMeaning(e ? e : c));
+    std::fprintf(stderr, "boxfolio: %s: cannot be read: %s\n", shown.c_str(), failureMeaning(e ? e : c));
     return false;
   }
   return parseCsvDays(path, bytes.data(), bytes.size(), out, stderr);

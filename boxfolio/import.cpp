@@ -74,7 +74,7 @@ void printHelp() {
 }
 
 int usageError(const char* what, const char* arg = "") {
-  std::fprintf(stderr, "boxfolio: import: %s%s\n", what, arg);
+  std::fprintf(stderr, "boxfolio: import: %s%s\n", what, printableName(arg).c_str());
   std::fputs(kUsage, stderr);
   return 2;
 }
@@ -149,7 +149,7 @@ int parseOptions(int argc, char** argv, ImportOptions* o) {
   if (o->ticker.empty()) return usageError("--ticker names the ticker whose price file is written");
   for (char c : o->ticker) {
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      return usageError("a ticker is a file name, without folders: ", o->ticker.c_str());
+      return usageError("a ticker is a plain file name (no folders, no control characters): ", o->ticker.c_str());
   }
   if (o->hasFrom && o->hasTo && o->from > o->to) return usageError("--from is after --to");
   return -1;
@@ -191,10 +191,10 @@ bool chooseTarget(const ImportOptions& o, std::string* prefix, Layout* layout) {
 // The name the host gives the file ("DJ.DAT", "data/DJ.DAT"), for the messages.
 std::string shownName(const std::string& name) {
   char host[PATH_MAX];
-  if (mapFileName(name.c_str(), true, host, sizeof host) != 0) return name;
+  if (mapFileName(name.c_str(), true, host, sizeof host) != 0) return printableName(name.c_str());
   const char* h = host;
   if (h[0] == '.' && h[1] == '/') h += 2;
-  return h;
+  return printableName(h);
 }
 
 // What is at the target now: nothing, an empty file, text, or binary records.
@@ -409,7 +409,7 @@ int importMain(int argc, char** argv) {
     else kept.erase(kept.begin(), kept.end() - ASCII_LINES);
   }
   if (kept.empty()) {
-    std::fprintf(stderr, "boxfolio: %s: nothing written to %s: %s\n", o.input, shown.c_str(),
+    std::fprintf(stderr, "boxfolio: %s: nothing written to %s: %s\n", printableName(o.input).c_str(), shown.c_str(),
                  leftOutText(left, o).c_str());
     return 1;
   }
@@ -463,7 +463,7 @@ int importMain(int argc, char** argv) {
   char first[16], last[16];
   formatDate(kept.front(), first, sizeof first);
   formatDate(kept.back(), last, sizeof last);
-  std::printf("%s: %zu day%s written, %s to %s, to %s (%s layout); %s\n", o.ticker.c_str(), kept.size(),
+  std::printf("%s: %zu day%s written, %s to %s, to %s (%s layout); %s\n", printableName(o.ticker.c_str()).c_str(), kept.size(),
               kept.size() == 1 ? "" : "s", first, last, shown.c_str(), layout == LAYOUT_RANDOM ? "RANDOM" : "ASCII",
               leftOutText(left, o).c_str());
   return 0;
