@@ -12,6 +12,7 @@
 #include "boxfolio/import.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -224,9 +225,9 @@ int writeAsciiFile(const std::string& name, const std::vector<CsvDay>& days) {
   if (int e = fileOpenReplacement(TARGET_SLOT, name.c_str(), false)) return e;
   for (const CsvDay& d : days) {
     // Close-only days carry one price three times: turned into eighths once.
-    const float close = toEighths(d.close);
-    const float high = d.high == d.close ? close : toEighths(d.high);
-    const float low = d.low == d.close ? close : toEighths(d.low);
+    const float close = asciiPrice(d.close);
+    const float high = d.high == d.close ? close : asciiPrice(d.high);
+    const float low = d.low == d.close ? close : asciiPrice(d.low);
     int e = writeTextLine(TARGET_SLOT, asciiDateText(d), high, low, close);
     if (e) {
       fileClose(TARGET_SLOT);
@@ -341,6 +342,25 @@ int32_t randomDayNumber(const CsvDay& d) {
   n += kBefore[d.month];
   if (d.month > 2 && (d.year == 1984 || d.year == 1988)) n += 1;
   return n + d.day;
+}
+
+float asciiPrice(float price) {
+  // toEighths reads the first decimal digit of the shortest decimal text of the real. That
+  // text lies within half a unit in the last place of the real's exact value, so where the
+  // next tenth above the value is farther away than that, the digit is the exact value's
+  // own: floor(10 * fraction), worked out exactly in double precision.
+  if (price >= 0.0f && price < 8388608.0f) {
+    const double x = price;
+    const double whole = std::floor(x);
+    const double tenths = (x - whole) * 10.0;
+    const double digit = std::floor(tenths);
+    int exponent = 0;
+    std::frexp(x, &exponent);
+    const double unit = std::ldexp(1.0, exponent - 24);  // a unit in the last place of the real
+    if ((digit + 1.0 - tenths) / 10.0 > 2.0 * unit)
+      return static_cast<float>(whole) + eighthsTable[static_cast<int>(digit)];
+  }
+  return toEighths(price);
 }
 
 std::string asciiDateText(const CsvDay& d) {

@@ -107,10 +107,12 @@ Flow settingsDialog() {
     // The file holds each value in double quotes, and a value read back is at most 255
     // characters: a quote in an answer is left out and a value is cut to what reads back,
     // and the confirmation says so.
-    bool quoteDropped = dropQuotes(&drive) | dropQuotes(&folder);
+    bool quoteDropped = dropQuotes(&drive);
+    if (dropQuotes(&folder)) quoteDropped = true;
     folder = normaliseFolder(folder);
     if (drive.find(':') == std::string::npos) drive += ':';
-    bool cut = keepReadable(&drive, false) | keepReadable(&folder, true);
+    bool cut = keepReadable(&drive, false);
+    if (keepReadable(&folder, true)) cut = true;
     for (;;) {
       consoleLocate(9, 5);
       PF_TRY(inputLine("SPECIFY FILE FORMAT, A FOR ASCII OR R FOR RANDOM--", true, &format));

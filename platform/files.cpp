@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +34,8 @@ struct FileSlot {
   bool readOnly;         // a record file opened for reading only (writing was not allowed)
   ReplaceFile replace;   // fileOpenOutput: the new file that replaces the target at the close
   uint8_t buffer[BUFFER_BYTES];
-  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it
+  uint8_t original[BUFFER_BYTES];  // records: the window as the host holds it, once written
+  bool originalKept;               // original holds the window (taken at its first write)
   // Text input: buffer[pos..len) not yet taken; atEnd once the host has no more.
   // Text output: buffer[0..len) not yet written.
   // Records: the window of the file at windowStart, len bytes valid from the host (the
@@ -47,9 +47,7 @@ struct FileSlot {
   int dirtyLo, dirtyHi;
   bool transferred;      // the host has been asked to read or write since the open
   bool borrowed;               // the standard input: closing the slot leaves the fd open
-  bool replacing;              // fd is the new file `newPath`, to be renamed to `hostPath`
-  char hostPath[PATH_MAX];
-  char newPath[PATH_MAX];
+  bool replacing;              // fileOpenReplacement: `replace`, committed by fileCommit alone
 };
 
 FileSlot gSlots[FILE_SLOTS];
@@ -293,8 +291,11 @@ void fileConsume(int slot, int n) {
 static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
   beforeTransfer(f);
   if (int e = hookOperation(HOOK_WRITE)) return failWith(e, f->name);
+  int cutCode = 0;
+  size_t allowed = hookWriteCut(&cutCode);  // an injected disk that fills up part-way
   while (n > 0) {
-    ssize_t w = write(f->fd, data, n);
+    if (allowed == 0) return failWith(cutCode, f->name);
+    ssize_t w = write(f->fd, data, n < allowed ? n : allowed);
     if (w < 0) {
       if (errno == EINTR) continue;
       return failWithErrno(errno, f->name);
@@ -302,6 +303,7 @@ static int writeText(FileSlot* f, const uint8_t* data, size_t n) {
     if (w == 0) return failWithErrno(ENOSPC, f->name);
     data += w;
     n -= static_cast<size_t>(w);
+    if (allowed != SIZE_MAX) allowed -= static_cast<size_t>(w);
   }
   return 0;
 }
@@ -330,9 +332,16 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
   if (f->readOnly) return failWith(FAIL_PERMISSION_DENIED, f->name);
   struct stat st;
   int64_t oldSize = fstat(f->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  int cutCode = 0;
+  size_t allowed = hookWriteCut(&cutCode);  // an injected disk that fills up part-way
   int done = lo;
   while (done < hi) {
-    ssize_t w = pwrite(f->fd, f->buffer + done, static_cast<size_t>(hi - done), static_cast<off_t>(f->windowStart + done));
+    if (allowed == 0) {
+      keepWholeRecords(f, f->windowStart + done, oldSize);
+      return failWith(cutCode, f->name);
+    }
+    size_t want = static_cast<size_t>(hi - done);
+    ssize_t w = pwrite(f->fd, f->buffer + done, want < allowed ? want : allowed, static_cast<off_t>(f->windowStart + done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       int err = w < 0 ? errno : ENOSPC;
@@ -340,8 +349,9 @@ static int writeRecords(FileSlot* f, int lo, int hi) {
       return failWithErrno(err, f->name);
     }
     done += static_cast<int>(w);
+    if (allowed != SIZE_MAX) allowed -= static_cast<size_t>(w);
   }
-  memcpy(f->original + lo, f->buffer + lo, static_cast<size_t>(hi - lo));
+  f->originalKept = false;  // the next write keeps the window as it now is on the host
   return 0;
 }
 
@@ -390,7 +400,7 @@ static int loadWindow(FileSlot* f, int64_t offset) {
     got += static_cast<int>(r);
   }
   memset(f->buffer + got, 0, static_cast<size_t>(BUFFER_BYTES - got));
-  memcpy(f->original, f->buffer, sizeof f->original);
+  f->originalKept = false;
   f->windowStart = start;
   f->windowLoaded = true;
   return 0;
@@ -416,6 +426,12 @@ int fileWriteRecord(int slot, int64_t n, const uint8_t in[RECORD_LEN]) {
   int64_t offset = (n - 1) * RECORD_LEN;
   if (int e = loadWindow(f, offset)) return e;
   int at = static_cast<int>(offset - f->windowStart);
+  if (!f->originalKept) {
+    // What the host holds, for a write that the disk cuts short (keepWholeRecords); a
+    // reader never pays for it.
+    memcpy(f->original, f->buffer, sizeof f->original);
+    f->originalKept = true;
+  }
   memcpy(f->buffer + at, in, RECORD_LEN);
   if (f->dirtyHi == f->dirtyLo) {
     f->dirtyLo = at;
@@ -434,10 +450,8 @@ int fileClose(int slot) {
   presentBeforeBlocking();  // the flush and the close can block
   int e = 0;
   if (f->replacing) {
-    // Not committed: the new file goes (while it is still locked), the named file was never
-    // touched.
-    unlink(f->newPath);
-    close(f->fd);
+    // Not committed: the new file goes, the named file was never touched.
+    replaceAbandon(&f->replace);
     f->mode = SLOT_CLOSED;
     f->fd = -1;
     f->replacing = false;
@@ -567,23 +581,6 @@ int fileStandardOutputWidth() {
 
 namespace {
 
-// The new file of a replacement of `host` is `host` + NEW_MARK, locked while it is written.
-constexpr const char* NEW_MARK = ".pfnew";
-
-// Flushes a folder's entry changes (a rename) to the disk.
-void syncFolderOf(const char* host) {
-  char folder[PATH_MAX];
-  snprintf(folder, sizeof folder, "%s", host);
-  char* sep = strrchr(folder, '/');
-  if (!sep) return;
-  if (sep == folder) sep[1] = 0;
-  else *sep = 0;
-  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 int flushSlot(FileSlot* f) {
   if (f->mode == SLOT_OUTPUT && f->len > 0) {
     if (int e = writeText(f, f->buffer, static_cast<size_t>(f->len))) return e;
@@ -608,49 +605,15 @@ int fileOpenReplacement(int slot, const char* name, bool records) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
+  gFailureCode = 0;
   presentBeforeBlocking();  // looking the name up and opening can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
-  char host[PATH_MAX], fresh[PATH_MAX];
-  if (int e = mapFileName(name, true, host, sizeof host)) return failWith(e, name);
+  char host[PATH_MAX];
+  if (int e = mapFileName(name, true, host, sizeof host)) return failWithDetail(e, name, gMapDetail);
   if (int e = hookOpenPath(host)) return failWith(e, name);
-  struct stat st;
-  if (stat(host, &st) == 0 && !S_ISREG(st.st_mode)) return failWith(FAIL_PATH_ACCESS, name);
-  int w = snprintf(fresh, sizeof fresh, "%s%s", host, NEW_MARK);
-  if (w < 0 || static_cast<size_t>(w) >= sizeof fresh) return failWith(FAIL_BAD_FILE_NAME, name);
-  // A new file that no process holds locked is a leftover of a run that was killed: it is
-  // taken over and emptied. One that is locked belongs to a run writing it now.
-  int fd = -1;
-  for (int attempt = 0; fd < 0; attempt++) {
-    fd = open(fresh, (records ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return failWith(codeOfErrno(errno), name);
-    int locked;
-    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-      int err = errno;
-      close(fd);
-      return failWith(err == EWOULDBLOCK ? FAIL_FILE_ALREADY_OPEN : codeOfErrno(err), name);
-    }
-    // Locked; but the run that held it may have renamed it into place meanwhile: only the
-    // file that still bears the new file's name is ours to empty.
-    struct stat mine, named;
-    if (fstat(fd, &mine) != 0 || stat(fresh, &named) != 0 || mine.st_dev != named.st_dev || mine.st_ino != named.st_ino ||
-        !S_ISREG(mine.st_mode)) {
-      close(fd);
-      fd = -1;
-      if (attempt >= 8) return failWith(FAIL_FILE_ALREADY_OPEN, name);
-      continue;
-    }
-    if (ftruncate(fd, 0) != 0) {
-      int err = errno;
-      close(fd);
-      return failWith(codeOfErrno(err), name);
-    }
-  }
-  memcpy(f->hostPath, host, sizeof host);
-  memcpy(f->newPath, fresh, sizeof fresh);
+  if (int e = replaceOpen(&f->replace, host)) return failWithDetail(e, name, hostFailureDetail());
   f->mode = records ? SLOT_RECORD : SLOT_OUTPUT;
-  f->fd = fd;
+  f->fd = f->replace.fd;
   snprintf(f->name, sizeof f->name, "%s", name);
   f->len = f->pos = 0;
   f->atEnd = false;
@@ -670,29 +633,20 @@ int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {
   if (taken) *taken = false;
   presentBeforeBlocking();  // the flush, the sync and the rename can block
   int e = flushSlot(f);
-  if (!e) e = syncFd(f);
-  if (!e) e = hookOperation(HOOK_CLOSE);
-  // The new file changes name while this process still holds its lock.
-  bool named = false;
   if (!e) {
-    if (onlyIfAbsent) {
-      if (link(f->newPath, f->hostPath) == 0) named = true;
-      else if (errno != EEXIST) e = codeOfErrno(errno);
-    } else if (rename(f->newPath, f->hostPath) == 0) {
-      named = true;
-    } else {
-      e = codeOfErrno(errno);
-    }
+    if (int c = hookOperation(HOOK_CLOSE)) e = failWith(c, f->name);
   }
-  if (!named || onlyIfAbsent) unlink(f->newPath);
-  close(f->fd);  // the data are on the disk already: nothing a failing close could lose
+  if (!e) {
+    int c = onlyIfAbsent ? replaceCommitIfAbsent(&f->replace, taken) : replaceCommit(&f->replace);
+    if (c) e = failWithDetail(c, f->name, hostFailureDetail());
+    else if (taken && !onlyIfAbsent) *taken = true;
+  } else {
+    replaceAbandon(&f->replace);
+  }
   f->fd = -1;
   f->mode = SLOT_CLOSED;
   f->replacing = false;
-  if (e) return failWith(e, f->name);
-  if (named) syncFolderOf(f->hostPath);
-  if (taken) *taken = named;
-  return 0;
+  return e;
 }
 
 int fileTryLock(int slot, bool* locked) {

@@ -83,12 +83,10 @@ int fileOpenStandardInput(int slot);
 bool fileStandardOutputIsTerminal();
 int fileStandardOutputWidth();
 
-// A replacement of the named file: the slot writes a new file beside it (the name and
-// ".pfnew"; text, or records when `records`), and the named file stays as it is until
-// fileCommit. fileClose and fileCloseAll on such a slot throw the new file away, so the
-// named file is always either the old one or the whole new one. The new file is locked
-// while it is written: one left by a killed process is taken over by the next replacement;
-// while another process writes one, this fails with FAIL_FILE_ALREADY_OPEN.
+// A replacement of the named file, as fileOpenOutput makes (platform/hostfile.h: a new
+// file beside the target), for text or, with `records`, for records; but only fileCommit
+// gives it the name: fileClose, fileAbandon and fileCloseAll throw it away, so that a
+// program that fails part-way leaves the named file as it was.
 int fileOpenReplacement(int slot, const char* name, bool records);
 // Writes what is buffered, flushes the new file to the disk, renames it over the named
 // file and closes the slot. With `onlyIfAbsent` the new file takes the name only if no

@@ -190,7 +190,8 @@ int replaceOpen(ReplaceFile* r, const char* target) {
   // Registered before it exists, so that no moment passes in which a signal would leave it.
   r->registry = registerPartial(r->partial);
   unlink(r->partial);  // one of this process's own, from a writer it never finished
-  int fd = open(r->partial, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Read and write: a record file is read back window by window while it is written.
+  int fd = open(r->partial, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     int code = hostCodeOfErrno(errno);
     unregisterPartial(r->registry);
@@ -218,8 +219,11 @@ void replaceAbandon(ReplaceFile* r) {
   r->registry = -1;
 }
 
-int replaceCommit(ReplaceFile* r) {
+// Flushes the new file to the disk and closes it; gives it the target's name by a rename,
+// or (onlyIfAbsent) by a link that fails when the name is taken (*taken false then).
+static int commitPartial(ReplaceFile* r, bool onlyIfAbsent, bool* taken) {
   gDetail[0] = 0;
+  if (taken) *taken = false;
   if (r->fd < 0) return fail(FAIL_BAD_FILE_MODE, "");
   if (fsync(r->fd) != 0 && errno != EINVAL) {
     int code = hostCodeOfErrno(errno);
@@ -234,11 +238,19 @@ int replaceCommit(ReplaceFile* r) {
     replaceAbandon(r);
     return code;
   }
-  if (rename(r->partial, r->target) != 0) {
+  if (onlyIfAbsent) {
+    if (link(r->partial, r->target) != 0) {
+      int err = errno;
+      replaceAbandon(r);
+      return err == EEXIST ? 0 : hostCodeOfErrno(err);
+    }
+    unlink(r->partial);
+  } else if (rename(r->partial, r->target) != 0) {
     int code = hostCodeOfErrno(errno);
     replaceAbandon(r);
     return code;
   }
+  if (taken) *taken = true;
   unregisterPartial(r->registry);
   r->registry = -1;
   r->partial[0] = 0;
@@ -256,6 +268,10 @@ int replaceCommit(ReplaceFile* r) {
   }
   return 0;
 }
+
+int replaceCommit(ReplaceFile* r) { return commitPartial(r, false, nullptr); }
+
+int replaceCommitIfAbsent(ReplaceFile* r, bool* taken) { return commitPartial(r, true, taken); }
 
 void replaceAbandonAllNow() {
   for (int i = 0; i < REGISTRY_SIZE; i++) {

@@ -49,6 +49,9 @@ int replaceOpen(ReplaceFile* r, const char* target);
 // Flushes the new file to the disk and renames it over the target. On a failure the new
 // file is removed and the target stays as it was.
 int replaceCommit(ReplaceFile* r);
+// The same, but the new file takes the target's name only if no file holds it by then:
+// *taken tells (false: the new file is removed, the file that took the name stays).
+int replaceCommitIfAbsent(ReplaceFile* r, bool* taken);
 // Removes the new file; the target stays as it was.
 void replaceAbandon(ReplaceFile* r);
 // Removes every new file not yet committed. Async-signal-safe: for the handlers of the

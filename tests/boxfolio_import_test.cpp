@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "common/numtext.h"
 #include "common/report.h"
 #include "platform/failure.h"
+#include "datafix/convert.h"
 #include "datafix/datafix.h"
 #include "platform/headless/fault.h"
 #include "platform/files.h"
@@ -173,6 +175,32 @@ TEST(ImportCalendar, DayNumbersAndDateTextsAgreeWithTheProgramsCalendar) {
   }
   CsvDay later{2001, 4, 9, 0, 0, 0, 0};
   EXPECT_EQ(asciiDateText(later), " 4/ 9/01");
+}
+
+TEST(ImportEighths, AsciiPriceIsDatafixsToEighthsForEveryPrice) {
+  makeEighthsTable();
+  auto same = [](float price) {
+    float a = asciiPrice(price), b = toEighths(price);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  // Every price of up to four decimals below 200, every one of two decimals below 20,000
+  // (the tenths boundaries where a real lies just below its decimal text among them), the
+  // real data, and reals at random over the whole range.
+  for (int k = 0; k <= 2000000; k++) ASSERT_TRUE(same(static_cast<float>(k) / 10000.0f)) << k;
+  for (int k = 0; k <= 2000000; k++) ASSERT_TRUE(same(static_cast<float>(k / 100) + static_cast<float>(k % 100) / 100.0f)) << k;
+  for (const std::string& file : {kDow, kMsft}) {
+    std::vector<CsvDay> days;
+    ASSERT_TRUE(readCsvDays(file.c_str(), &days));
+    for (const CsvDay& d : days) ASSERT_TRUE(same(d.high) && same(d.low) && same(d.close));
+  }
+  uint32_t seed = 99;
+  for (int i = 0; i < 500000; i++) {
+    seed = seed * 1664525u + 1013904223u;
+    float price;
+    uint32_t bits = (seed >> 1) % 0x4B000000u;  // 0 up to 2^23, and negative ones below
+    std::memcpy(&price, &bits, sizeof price);
+    ASSERT_TRUE(same(price) && same(-price)) << bits;
+  }
 }
 
 // ---------- round trips on the real data, against datafix ----------
@@ -519,28 +547,22 @@ TEST_F(Import, AFailingWriteLeavesTheOldFileWholeAndNoStrayFile) {
   EXPECT_EQ(snapshot().size(), 2u);
 }
 
-TEST_F(Import, ANewFileLeftByAKilledRunIsTakenOverAndOneBeingWrittenIsLeftAlone) {
+TEST_F(Import, ANewFileLeftByAKilledRunGoesAndOneBeingWrittenStays) {
   writeBytes("in.csv", "Date,Close\n1983-01-03,1\n");
   writeBytes("a/DJ.DAT", "old\r\n");
-  // Left by a run that was killed: nobody holds its lock.
-  writeBytes("a/DJ.DAT.pfnew", std::string(100000, 'x'));
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);  // a process that no longer runs
+  const std::string leftover = "a/.DJ.DAT.pf-partial." + std::to_string(child);
+  const std::string running = "a/.DJ.DAT.pf-partial." + std::to_string(getppid());
+  writeBytes(leftover, std::string(100000, 'x'));
+  writeBytes(running, "being written");
   Outcome o = import({"in.csv", "--ticker", "DJ", "--folder", "a"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_FALSE(fs::exists("a/DJ.DAT.pfnew"));
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(readBytes(running), "being written");
   EXPECT_EQ(readBytes("a/DJ.DAT"), "\" 1/ 3/83\",1,1,1\r\n");
-
-  // Another run writing its new file now: this one writes nothing.
-  writeBytes("a/DJ.DAT.pfnew", "being written");
-  int fd = open("a/DJ.DAT.pfnew", O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  writeBytes("in.csv", "Date,Close\n1983-01-04,2\n");
-  o = import({"in.csv", "--ticker", "DJ", "--folder", "a"});
-  close(fd);
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "boxfolio: a/DJ.DAT: in use by another program (an import?); nothing written\n");
-  EXPECT_EQ(readBytes("a/DJ.DAT"), "\" 1/ 3/83\",1,1,1\r\n");
-  EXPECT_EQ(readBytes("a/DJ.DAT.pfnew"), "being written");
 }
 
 // ---------- usage ----------

@@ -219,6 +219,25 @@ TEST(ChartFullDisk, EveryFailureOfTheDialogsWriteLeavesTheOldSettingsFile) {
   });
   EXPECT_GE(counts.ops[FAULT_WRITE], 1);
   EXPECT_GE(counts.ops[FAULT_CLOSE], 2);
+  // The write cut short after some of its bytes, on the dialog from the request screen and
+  // on a first run: the old file, or none.
+  for (bool firstRun : {false, true}) {
+    for (long long bytes : {1LL, 5LL, 12LL}) {
+      SCOPED_TRACE((firstRun ? "first run, cut after " : "cut after ") + std::to_string(bytes) + " bytes");
+      std::error_code ec;
+      fs::remove("CORVALE", ec);
+      if (!firstRun) put("CORVALE", old);
+      headlessStart();
+      gFailure = Failure{};
+      headlessSetBoundaryBudget(kBudget);
+      faultArmTornWrite(1, bytes, FAIL_DISK_FULL);
+      headlessType(firstRun ? kFirstRun : script.c_str());
+      EXPECT_EQ(chartRun(), 3);
+      EXPECT_EQ(gFailure.code, FAIL_DISK_FULL);
+      EXPECT_EQ(get("CORVALE"), firstRun ? "<missing>" : old);
+      EXPECT_EQ(entries("."), firstRun ? std::vector<std::string>{} : std::vector<std::string>{"CORVALE"});
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

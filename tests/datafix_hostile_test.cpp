@@ -205,6 +205,78 @@ TEST(DatafixFullDisk, InjectedDiskFullAtEveryWriteAndTheCloseKeepsTheOldTarget) 
   }
 }
 
+// A write that the disk cuts short, at any byte, injected by the headless double: direction
+// R leaves every record whole (the old one or the new one) and a file of whole records, with
+// and without the clean-file step, over a target that grows and one that is overwritten;
+// direction A leaves the old target.
+TEST(DatafixFullDisk, WritesCutShortAnywhereLeaveWholeRecords) {
+  Workdir dir;
+  const std::vector<Quote>& q = djia();
+  put("src/DJ.DAT", djiaAscii(0, q.size()));
+  makeMonthLengths();
+  const size_t cleanUpTo = static_cast<size_t>(dayFromDate("12/31/99"));
+  std::string small(101 * RECORD_LEN, '\0'), large(cleanUpTo * RECORD_LEN, '\0');
+  for (size_t i = 0; i < small.size(); i++) small[i] = static_cast<char>(0x40 + i % 61);
+  for (size_t i = 0; i < large.size(); i++) large[i] = static_cast<char>(0x21 + i % 83);
+  int runs = 0;
+  for (const std::string* old : {&small, &large}) {
+    for (bool cleanStep : {false, true}) {
+      SCOPED_TRACE(std::string(old == &small ? "a target that grows" : "a target overwritten") +
+                   (cleanStep ? ", with the clean-file step" : ""));
+      const std::string script = first("DJ", "R") + (cleanStep ? "Y{Enter}12/31/99{Enter}" : "N{Enter}");
+      put("dst/DJ.DAT", *old);
+      ASSERT_EQ(runDatafix(script), 0);
+      const std::string full = get("dst/DJ.DAT");
+      const std::string zeros = cleanStep ? std::string(cleanUpTo * RECORD_LEN, '\0') : "";
+      const long long writes = gFaults.seen[FAULT_WRITE];
+      for (long long nth = 1; nth <= writes; nth++) {
+        for (long long bytes : {1LL, 23LL, 4097LL, 40000LL}) {
+          SCOPED_TRACE("write #" + std::to_string(nth) + " cut after " + std::to_string(bytes) + " bytes");
+          put("dst/DJ.DAT", *old);
+          headlessStart();
+          gFailure = Failure{};
+          headlessSetBoundaryBudget(kBudget);
+          faultArmTornWrite(nth, bytes, FAIL_DISK_FULL, true);
+          headlessType(script.c_str());
+          int status = datafixRun();
+          std::string target = get("dst/DJ.DAT");
+          runs++;
+          if (status == 0) continue;  // the cut fell past the end of the last write
+          EXPECT_EQ(gFailure.code, FAIL_DISK_FULL);
+          ASSERT_EQ(target.size() % RECORD_LEN, 0u) << "the file ends inside a record";
+          size_t records = std::max(target.size(), full.size()) / RECORD_LEN;
+          for (size_t n = 1; n <= records; n++) {
+            std::string r = recordOf(target, n);
+            ASSERT_TRUE(r == recordOf(*old, n) || r == recordOf(full, n) || (cleanStep && r == recordOf(zeros, n)))
+                << "record " << n << " is neither the old one nor a new one";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(runs, 16);
+  // Direction A: the old target, and no new file left.
+  put("src/DJ.DAT", djiaRandom(0, q.size()));
+  const std::string script = first("DJ", "A") + kWholeCalendar;
+  put("dst/DJ.DAT", kOldText);
+  ASSERT_EQ(runDatafix(script), 0);
+  const long long writes = gFaults.seen[FAULT_WRITE];
+  for (long long nth = 1; nth <= writes; nth++) {
+    for (long long bytes : {1LL, 4097LL}) {
+      SCOPED_TRACE("direction A, write #" + std::to_string(nth) + " cut after " + std::to_string(bytes) + " bytes");
+      put("dst/DJ.DAT", kOldText);
+      headlessStart();
+      gFailure = Failure{};
+      headlessSetBoundaryBudget(kBudget);
+      faultArmTornWrite(nth, bytes, FAIL_DISK_FULL);
+      headlessType(script.c_str());
+      EXPECT_EQ(datafixRun(), 3);
+      EXPECT_EQ(get("dst/DJ.DAT"), kOldText);
+      EXPECT_EQ(entries("dst"), std::vector<std::string>{"DJ.DAT"});
+    }
+  }
+}
+
 // Enter at the beginning-date prompt gives day 0, whose record cannot be read (63): the old
 // target stays.
 TEST(DatafixHostile, AFailureAtTheFirstRecordKeepsTheOldTarget) {
@@ -278,6 +350,26 @@ TEST(DatafixSignals, AKillAtAnyMomentOfDirectionALeavesTheOldTargetOrTheWholeNew
       EXPECT_EQ(get("dst/DJ.DAT"), whole);
       EXPECT_TRUE(leftovers("dst").empty());
     }
+  }
+  // The window closed with SIGHUP ignored (as under nohup): the program sees its terminal
+  // go, ends as after Ctrl+Break, and the target is the old one or the whole new one.
+  for (int trial = 0; trial < 8; trial++) {
+    const int64_t delay = static_cast<int64_t>(rng() % static_cast<unsigned>(took + took / 4 + 1));
+    SCOPED_TRACE("the terminal closed " + std::to_string(delay) + " ms after the keys");
+    put("dst/DJ.DAT", kOldText);
+    hostile::PtyProgram p;
+    ASSERT_TRUE(p.start(kDatafix, dir.path, [] { signal(SIGHUP, SIG_IGN); }));
+    ASSERT_TRUE(p.waitStarted());
+    int64_t t0 = hostile::nowMs();
+    p.type(kKeysA);
+    while (hostile::nowMs() - t0 < delay) p.drain(1);
+    close(p.master);
+    p.master = -1;
+    EXPECT_EQ(p.waitEnd(5000), 0);
+    std::string target = get("dst/DJ.DAT");
+    ASSERT_TRUE(target == kOldText || target == whole) << target.size() << " bytes: a part of the new target";
+    outcomes[std::string("terminal closed") + (target == whole ? ": new" : ": old")]++;
+    EXPECT_TRUE(leftovers("dst").empty());
   }
   printf("[ signals  ] a conversion takes %lld ms;", static_cast<long long>(took));
   for (const auto& [what, n] : outcomes) printf(" %s %d;", what.c_str(), n);

@@ -133,6 +133,10 @@ struct PtyProgram {
   }
   // Takes what the program wrote, answering the device attributes once they are asked.
   void drain(int waitMs) {
+    if (master < 0) {
+      usleep(static_cast<useconds_t>(waitMs) * 1000);
+      return;
+    }
     struct pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, waitMs) <= 0) return;
     char buf[65536];
