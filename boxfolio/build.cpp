@@ -6,12 +6,27 @@
 #include "chart/pfcolumns.h"
 #include "common/numtext.h"
 
-bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, BuiltColumns* out) {
+namespace {
+
+// A table of at least n slots, made anew only when the one there is smaller. Its slots are
+// left as they are: the engine writes every one it reports.
+template <typename T>
+T* tableOf(std::unique_ptr<T[]>* table, size_t* slots, size_t n) {
+  if (!*table || *slots < n) {
+    table->reset(new T[n]);
+    *slots = n;
+  }
+  return table->get();
+}
+
+}  // namespace
+
+bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, Traces traces, BuiltColumns* out) {
   const size_t slots = static_cast<size_t>(series.count) + 1;
-  out->columns.assign(slots, Column{});
-  out->made.assign(slots, ColumnRows{});
-  out->endAfterRow.assign(slots, 0.0f);
-  out->list = ColumnList{out->columns.data(), series.count, out->made.data(), out->endAfterRow.data(), 0, 0, 0};
+  Column* columns = tableOf(&out->columns, &out->slots, slots);
+  ColumnRows* made = traces != TRACE_NONE ? tableOf(&out->made, &out->madeSlots, slots) : nullptr;
+  float* ends = traces == TRACE_ALL ? tableOf(&out->endAfterRow, &out->endSlots, slots) : nullptr;
+  out->list = ColumnList{columns, series.count, made, ends, 0, 0, 0};
   out->count = 0;
   BuildResult r = buildColumnList(engineRows(series), series.count, request.boxSize, request.reversal, &out->list);
   if (series.count == 0) {

@@ -2,23 +2,31 @@
 // boxfolio/build.h: the columns of a series, built by chart's engine over tables sized to
 // the series, with the engine's traces of which rows made which column.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "boxfolio/request.h"
 #include "boxfolio/series.h"
 #include "chart/state.h"
 
+// The tables, each of `slots` slots (the series' rows and one: every row opens at most one
+// column), made when a build needs more than they hold; the engine fills what it reports.
 struct BuiltColumns {
-  std::vector<Column> columns;    // slots 0 to the series' row count: every row opens at most one
-  std::vector<ColumnRows> made;   // the rows that opened and last moved each column
-  std::vector<float> endAfterRow; // the open end of the current column after each row
-  ColumnList list;                // over the three tables
-  int count;                      // columns 1 to count
+  std::unique_ptr<Column[]> columns;
+  std::unique_ptr<ColumnRows[]> made;    // the rows that opened and last moved each column
+  std::unique_ptr<float[]> endAfterRow;  // the open end of the current column after each row
+  size_t slots = 0, madeSlots = 0, endSlots = 0;
+  ColumnList list{};                     // over the tables
+  int count = 0;                         // columns 1 to count
 };
+
+// What a build traces besides the columns: draw needs nothing more, columns the rows that
+// made each column, text also the open end after every row.
+enum Traces { TRACE_NONE, TRACE_ROWS, TRACE_ALL };
 
 // Builds the columns with the request's box size and reversal. When no row moves far
 // enough for a first column, says so on stderr ("boxfolio: FILE: ...") and returns false.
-bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, BuiltColumns* out);
+bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, Traces traces, BuiltColumns* out);
 
 // The box prices of a column as the chart's drawing counts them: from the bottom, a box
 // size at a time (a 4-byte real addition), while not above the top (not below it for a

@@ -75,7 +75,7 @@ int drawMain(int argc, char** argv) {
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, &built)) return 1;
+  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_NONE, &built)) return 1;
   if (format == FORMAT_SVG) svgRecordStart();
   const bool drawn = drawChartOnCanvas(series, built, request);
   svgRecordStop();

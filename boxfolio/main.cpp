@@ -16,9 +16,9 @@ void printUsage(FILE* out) {
       "\n"
       "commands:\n"
       "  import    a CSV download into a ticker's price file\n"
-      "  draw      the chart's canvas as PNG, PBM or SVG\n"
+      "  draw      the chart as chart shows it, as PNG, PBM or SVG\n"
       "  columns   the point-and-figure columns as CSV or JSON\n"
-      "  text      a text point-and-figure chart\n"
+      "  text      a classic text point-and-figure chart\n"
       "\n"
       "boxfolio <command> --help tells more; see also boxfolio(1).\n",
       out);
@@ -44,7 +44,13 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "draw") == 0) return drawMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "columns") == 0) return columnsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "text") == 0) return textMain(argc - 1, argv + 1);
-  std::fprintf(stderr, "boxfolio: unknown command '%s'\n", cmd);
+  // The name as typed, every byte that is not printable ASCII as \xNN.
+  std::fputs("boxfolio: unknown command '", stderr);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(cmd); *p; p++) {
+    if (*p >= 0x20 && *p < 0x7f) std::fputc(*p, stderr);
+    else std::fprintf(stderr, "\\x%02x", *p);
+  }
+  std::fputs("'\n", stderr);
   printUsage(stderr);
   return 2;
 }

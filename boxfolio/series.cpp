@@ -96,6 +96,8 @@ void readRandom(const std::vector<uint8_t>& bytes, DaySeries* out) {
   const size_t records = (bytes.size() + RECORD_LEN - 1) / RECORD_LEN;
   out->rows.reserve(records + 1);
   out->dates.reserve(records + 1);
+  size_t lastN = 0;
+  int32_t lastDate = 0;
   for (size_t n = 1; n <= records; n++) {
     uint8_t record[RECORD_LEN] = {};
     const size_t at = (n - 1) * RECORD_LEN;
@@ -111,13 +113,27 @@ void readRandom(const std::vector<uint8_t>& bytes, DaySeries* out) {
     row.slot[ROW_CLOSE] = r.close;
     row.slot[5] = r.spare5;
     row.slot[6] = r.spare6;
-    addRow(out, row, randomRecordDate(static_cast<int>(n)));
+    // Every month has 28 days at least: up to the 28th a date follows from the one before
+    // without asking the calendar.
+    const size_t gap = n - lastN;
+    lastDate = lastN && lastDate % 100 + gap <= 28 ? lastDate + static_cast<int32_t>(gap) : randomRecordDate(static_cast<int>(n));
+    lastN = n;
+    addRow(out, row, lastDate);
   }
 }
 
 // The ASCII layout: every line enters the series, whatever its date and values, as in chart.
 bool readAscii(const std::vector<uint8_t>& bytes, DaySeries* out) {
   startSeries(out);
+  // A line a row: room for as many rows as there are line ends.
+  size_t lines = 1;
+  for (const uint8_t* p = bytes.data(), *end = p + bytes.size(); p < end; p++) {
+    p = static_cast<const uint8_t*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!p) break;
+    lines++;
+  }
+  out->rows.reserve(lines + 1);
+  out->dates.reserve(lines + 1);
   TextSource src = memoryTextSource(bytes.data(), bytes.size());
   CenturyGuess century{0, 0};
   int line = 1;          // the line the next row starts on
@@ -179,27 +195,65 @@ void applyRequest(const BoxRequest& request, DaySeries* s) {
 
 }  // namespace
 
+namespace {
+
+// A whole number of at most `most` digits at *p, blanks before it skipped; -1 when there
+// is none. *digits says how many it had.
+int readDigits(const char** p, const char* end, int most, int* digits) {
+  while (*p < end && **p == ' ') ++*p;
+  int v = 0;
+  *digits = 0;
+  while (*p < end && **p >= '0' && **p <= '9' && *digits < most) {
+    v = v * 10 + (**p - '0');
+    ++*p;
+    ++*digits;
+  }
+  return *digits ? v : -1;
+}
+
+bool readSlash(const char** p, const char* end) {
+  while (*p < end && **p == ' ') ++*p;
+  if (*p == end || **p != '/') return false;
+  ++*p;
+  return true;
+}
+
+}  // namespace
+
 int32_t randomRecordDate(int dayNumber) {
   const std::string text = dateFromDay(static_cast<float>(dayNumber));  // " 1/ 5/87"
-  int month = 0, day = 0, year = 0;
-  if (sscanf(text.c_str(), "%d/%d/%d", &month, &day, &year) != 3) return 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  int digits = 0;
+  const int month = readDigits(&p, end, 2, &digits);
+  if (month < 0 || !readSlash(&p, end)) return 0;
+  const int day = readDigits(&p, end, 2, &digits);
+  if (day < 0 || !readSlash(&p, end)) return 0;
+  int year = readDigits(&p, end, 2, &digits);
+  if (year < 0) return 0;
   year += year >= 83 ? 1900 : 2000;
   return year * 10000 + month * 100 + day;
 }
 
 int32_t asciiLineDate(const std::string& text, CenturyGuess* guess) {
-  int month = 0, day = 0, year = 0, used = 0;
-  if (sscanf(text.c_str(), " %d / %d / %d%n", &month, &day, &year, &used) != 3) return 0;
-  for (size_t i = static_cast<size_t>(used); i < text.size(); i++)
-    if (text[i] != ' ') return 0;
-  size_t digits = 0;
-  for (size_t i = text.rfind('/') + 1; i < text.size(); i++)
-    if (text[i] >= '0' && text[i] <= '9') digits++;
-  if (digits <= 2 && year >= 0) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  int digits = 0, yearDigits = 0;
+  const int month = readDigits(&p, end, 2, &digits);
+  if (month < 0 || !readSlash(&p, end)) return 0;
+  const int day = readDigits(&p, end, 2, &digits);
+  if (day < 0 || !readSlash(&p, end)) return 0;
+  int year = readDigits(&p, end, 4, &yearDigits);
+  if (year < 0) return 0;
+  while (p < end && *p == ' ') p++;
+  if (p != end) return 0;
+  if (yearDigits <= 2) {
     if (guess->century == 0) guess->century = year >= 50 ? 1900 : 2000;
     else if (guess->lastYear >= 90 && year < 10) guess->century += 100;
     guess->lastYear = year;
     year += guess->century;
+  } else if (yearDigits != 4) {
+    return 0;
   }
   if (!validDate(year, month, day)) return 0;
   return year * 10000 + month * 100 + day;

@@ -111,7 +111,7 @@ void columnBoxDates(const DaySeries& series, const BuiltColumns& built, int k, f
   dates->assign(n, 0);
   const int from = built.made[static_cast<size_t>(k)].first;
   const int to = columnRowEnd(built, k, series.count);
-  const std::vector<float>& ends = built.endAfterRow;
+  const float* ends = built.endAfterRow.get();
   int i = from;
   if (c.rising == 1.0f) {
     for (size_t j = 0; j < n; j++) {
@@ -302,6 +302,6 @@ int textMain(int argc, char** argv) {
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, &built)) return 1;
+  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ALL, &built)) return 1;
   return writeOutput(request.output, textChart(series, built, request, width, color)) ? 0 : 1;
 }

@@ -25,14 +25,25 @@ int rowsOf(const PriceSeries& series) {
   return static_cast<int>(n);
 }
 
+// The series extremes, both tests strict. Taking a row twice changes neither, so the
+// passes below take them as they go: the series is read once, however long it is.
+struct Extremes {
+  float high, low;
+};
+inline void takeExtremes(const float* row, Extremes* e) {
+  const float high = row[PRICE_HIGH], low = row[PRICE_LOW];
+  if (high > e->high) e->high = high;
+  if (low < e->low && low > 0.5f) e->low = low;
+}
+
 // The main pass, always from row 2: continuation before reversal, a reversal at exactly R.
 // The column being built is kept in cur (and, when traced, the rows that made it in first
 // and last) and written to the table when the next one opens (and at the end). A
 // continuation is taken without a branch; the reversal test only counts when the row did
-// not continue the column. Built twice: untraced for chart, traced for callers that give
-// the two trace tables, so that chart's pass does no work for them.
-template <bool kTraced>
-BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversal, ColumnList* out) {
+// not continue the column. Built for each pair of traces a caller asks for (chart asks for
+// none), so that no pass does work for a trace nobody reads.
+template <bool kMade, bool kEnds>
+BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversal, ColumnList* out, Extremes* x) {
   Column* columns = out->columns;
   ColumnRows* made = out->rows;
   float* ends = out->endAfterRow;
@@ -43,18 +54,20 @@ BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversa
   int k = 1;
   Column cur = columns[1];
   int first = 1, last = 1;
-  if (kTraced) ends[1] = cur.rising == 1.0f ? cur.top : cur.bottom;
-  for (int i = 2; i <= n; i++) {
+  if (kEnds) ends[1] = cur.rising == 1.0f ? cur.top : cur.bottom;
+  int i = 2;
+  for (; i <= n; i++) {
+    takeExtremes(rows[i], x);
     const float h = roundDown(rows[i][PRICE_HIGH]);
     const float l = roundUp(rows[i][PRICE_LOW]);
     if (cur.rising == 1.0f) {
       const float top = cur.top;
       const bool extends = h > top;
       cur.top = extends ? h : top;
-      if (kTraced) last = extends ? i : last;
+      if (kMade) last = extends ? i : last;
       if (!extends & (static_cast<double>(l) <= static_cast<double>(top) - r)) {
         columns[k] = cur;
-        if (kTraced) made[k] = ColumnRows{first, last};
+        if (kMade) made[k] = ColumnRows{first, last};
         if (k == capacity) {
           result = BUILD_TOO_MANY_COLUMNS;
           break;
@@ -67,10 +80,10 @@ BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversa
       const float bottom = cur.bottom;
       const bool extends = l < bottom;
       cur.bottom = extends ? l : bottom;
-      if (kTraced) last = extends ? i : last;
+      if (kMade) last = extends ? i : last;
       if (!extends & (static_cast<double>(h) >= static_cast<double>(bottom) + r)) {
         columns[k] = cur;
-        if (kTraced) made[k] = ColumnRows{first, last};
+        if (kMade) made[k] = ColumnRows{first, last};
         if (k == capacity) {
           result = BUILD_TOO_MANY_COLUMNS;
           break;
@@ -80,10 +93,11 @@ BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversa
         first = last = i;
       }
     }
-    if (kTraced) ends[i] = cur.rising == 1.0f ? cur.top : cur.bottom;
+    if (kEnds) ends[i] = cur.rising == 1.0f ? cur.top : cur.bottom;
   }
+  for (; i <= n; i++) takeExtremes(rows[i], x);  // the rows after a full table
   columns[k] = cur;
-  if (kTraced) made[k] = ColumnRows{first, last};
+  if (kMade) made[k] = ColumnRows{first, last};
   out->columnCount = static_cast<float>(k);
   return result;
 }
@@ -93,21 +107,17 @@ BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversa
 BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize, float reversal, ColumnList* out) {
   const int n = rowCount > 0 ? rowCount : 0;
 
-  // Series extremes: both tests strict.
-  float seriesHigh = 0.0f;
-  float seriesLow = 9999999.0f;
-  for (int i = 1; i <= n; i++) {
-    float high = rows[i][PRICE_HIGH];
-    float low = rows[i][PRICE_LOW];
-    if (high > seriesHigh) seriesHigh = high;
-    if (low < seriesLow && low > 0.5f) seriesLow = low;
-  }
-  out->seriesHigh = seriesHigh;
-  out->seriesLow = seriesLow;
-  out->columnCount = 0.0f;
   // With fewer than two rows no row from 2 on can give a first direction (and row 1 need
   // not exist in the caller's table).
-  if (n < 2) return BUILD_NO_CHANGE;
+  Extremes x{0.0f, 9999999.0f};
+  out->columnCount = 0.0f;
+  if (n < 2) {
+    if (n == 1) takeExtremes(rows[1], &x);
+    out->seriesHigh = x.high;
+    out->seriesLow = x.low;
+    return BUILD_NO_CHANGE;
+  }
+  takeExtremes(rows[1], &x);
 
   // First direction: reversal as a price distance from row 1 rounded up, the prices of
   // the later rows as stored.
@@ -117,6 +127,7 @@ BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize,
   const double fallAt = static_cast<double>(b) - static_cast<double>(reversal);
   float firstRising = -1.0f;
   for (int i = 2; i <= n; i++) {
+    takeExtremes(rows[i], &x);
     if (static_cast<double>(rows[i][PRICE_HIGH]) >= riseAt) {
       firstRising = 1.0f;
       break;
@@ -126,14 +137,24 @@ BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize,
       break;
     }
   }
-  if (firstRising < 0.0f) return BUILD_NO_CHANGE;
-  if (out->capacity < 1) return BUILD_TOO_MANY_COLUMNS;
-
-  // Column 1 from row 1, both ends rounded up.
-  out->columns[1] = Column{firstRising, b, a};
-  out->columnCount = 1.0f;
-  if (out->rows && out->endAfterRow) return mainPass<true>(rows, n, boxSize, reversal, out);
-  return mainPass<false>(rows, n, boxSize, reversal, out);
+  BuildResult result = BUILD_NO_CHANGE;
+  if (firstRising < 0.0f) {
+    // Every row was taken.
+  } else if (out->capacity < 1) {
+    for (int i = 2; i <= n; i++) takeExtremes(rows[i], &x);
+    result = BUILD_TOO_MANY_COLUMNS;
+  } else {
+    // Column 1 from row 1, both ends rounded up.
+    out->columns[1] = Column{firstRising, b, a};
+    out->columnCount = 1.0f;
+    if (out->rows && out->endAfterRow) result = mainPass<true, true>(rows, n, boxSize, reversal, out, &x);
+    else if (out->rows) result = mainPass<true, false>(rows, n, boxSize, reversal, out, &x);
+    else if (out->endAfterRow) result = mainPass<false, true>(rows, n, boxSize, reversal, out, &x);
+    else result = mainPass<false, false>(rows, n, boxSize, reversal, out, &x);
+  }
+  out->seriesHigh = x.high;
+  out->seriesLow = x.low;
+  return result;
 }
 
 BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reversal, ColumnList* out) {

@@ -9,9 +9,10 @@ enum BuildResult { BUILD_DONE = 0, BUILD_NO_CHANGE = 1, BUILD_TOO_MANY_COLUMNS =
 // The engine alone: a pure function of rows 1..rowCount of a table of price rows (the slots
 // of a PriceSeries row) and the two request values, into the caller's table out->columns.
 // Never writes past slot out->capacity: a row that would open one more column ends the
-// build with BUILD_TOO_MANY_COLUMNS, the columns so far kept. When out->rows and
-// out->endAfterRow are both set, the first gets the rows that made each column and the
-// second (a slot per row, 1 to rowCount) the open end of the column each row leaves current.
+// build with BUILD_TOO_MANY_COLUMNS, the columns so far kept. Each trace the caller gives
+// is filled: out->rows (a slot per column) with the rows that made each column,
+// out->endAfterRow (a slot per row, 1 to rowCount) with the open end of the column each row
+// leaves current.
 BuildResult buildColumnList(const float (*rows)[8], int rowCount, float boxSize, float reversal, ColumnList* out);
 // The same over chart's series table (its rows 1 to rowCount, never past the table).
 BuildResult buildColumnList(const PriceSeries& series, float boxSize, float reversal, ColumnList* out);
