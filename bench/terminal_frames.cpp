@@ -93,7 +93,7 @@ void BM_BrailleFrame(benchmark::State& state) {
     outInit(&out, gStorage.data(), gStorage.size());
     glyphGridForget(&gGrid);
     canvasReduce(gCanvas.bits, w, h, &gDots);
-    brailleFrame(&gGrid, gDots, TextOptions{true}, cols, &out);
+    brailleFrame(&gGrid, gDots, TextOptions{true, false}, cols, &out);
     bytes = out.len;
     benchmark::DoNotOptimize(out.data[0]);
   }
@@ -108,11 +108,11 @@ void BM_BrailleIdleFrame(benchmark::State& state) {
   outInit(&out, gStorage.data(), gStorage.size());
   glyphGridForget(&gGrid);
   canvasReduce(gCanvas.bits, 640, 200, &gDots);
-  brailleFrame(&gGrid, gDots, TextOptions{true}, 320, &out);
+  brailleFrame(&gGrid, gDots, TextOptions{true, false}, 320, &out);
   for (auto _ : state) {
     outInit(&out, gStorage.data(), gStorage.size());
     canvasReduce(gCanvas.bits, 640, 200, &gDots);
-    benchmark::DoNotOptimize(brailleFrame(&gGrid, gDots, TextOptions{true}, 320, &out));
+    benchmark::DoNotOptimize(brailleFrame(&gGrid, gDots, TextOptions{true, false}, 320, &out));
   }
 }
 BENCHMARK(BM_BrailleIdleFrame);
@@ -135,7 +135,7 @@ void BM_TextFrameFull(benchmark::State& state) {
     TermOut out;
     outInit(&out, gStorage.data(), gStorage.size());
     textForget(&gText);
-    textFrame(&gText, gConsole.cells, TextOptions{true}, 80, &out);
+    textFrame(&gText, gConsole.cells, TextOptions{true, false}, 80, &out);
     bytes = out.len;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -147,14 +147,14 @@ void BM_TextFrameOneField(benchmark::State& state) {
   TermOut out;
   outInit(&out, gStorage.data(), gStorage.size());
   textForget(&gText);
-  textFrame(&gText, gConsole.cells, TextOptions{true}, 80, &out);
+  textFrame(&gText, gConsole.cells, TextOptions{true, false}, 80, &out);
   size_t bytes = 0;
   int n = 0;
   for (auto _ : state) {
     consoleLocate(12, 11);
     consolePrint((n++ & 1) ? "123.125" : "456.250");
     outInit(&out, gStorage.data(), gStorage.size());
-    textFrame(&gText, gConsole.cells, TextOptions{true}, 80, &out);
+    textFrame(&gText, gConsole.cells, TextOptions{true, false}, 80, &out);
     bytes = out.len;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
