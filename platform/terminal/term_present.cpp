@@ -296,7 +296,8 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
       bool displayMode = p->rows <= CONSOLE_ROWS;
       if (displayMode) outStr(out, "\x1b[?80h");
       sixelEncode(canvas.bits, w, h, out);
-      if (displayMode) outStr(out, "\x1b[?80l");
+      // mlterm shows its cursor again when display mode ends: it is hidden once more.
+      if (displayMode) outStr(out, "\x1b[?80l\x1b[?25l");
       outMoveTo(out, 1, 1);  // wherever the terminal left the cursor after the image
       p->sixelDisplayMode = p->sixelDisplayMode || displayMode;
     }

@@ -13,7 +13,8 @@
 #     draw (all of the canvas' 200 rows) and the rest of the cell area is painted black;
 #     after Up, the scrolled chart likewise; Ctrl+C ends chart with status 0.
 # The cell grid is measured, not assumed: the terminal first shows two marker cells.
-# Prints a table: terminal, size, mode, image size, lit/lost/invented pixels.
+# Prints a table: terminal, size, mode, image size, bytes of a chart frame (the one Up
+# sends), lit/lost/invented/unpainted pixels.
 # Skips (exit 77) when no X server can start.
 #   bash tests/e2e/x11_terminals.sh <chart> <datafix> <source dir>
 set -euo pipefail
@@ -200,7 +201,11 @@ EOF
     fail_case "the chart: $result (image ${img_w}x$img_h, cells $cells)"
     cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-chart.ppm" 2>/dev/null || true
   fi
-  table+=("$(printf '%-16s %7s %-6s %9s  %s' "$case_name" "${cols}x$rows" "$mode" "${img_w}x$img_h" "$result")")
+  # What one chart frame costs on this terminal: the frame that the Up key sends.
+  local bytes
+  bytes=$("$termcheck" frame "$work/want.pbm" "$work/want-up.pbm" "$mode" "$cols" "$rows" "$cw" "$ch" \
+    "$((max_w < 100000 ? max_w : 0))" "$((max_h < 100000 ? max_h : 0))" 2>&1) || fail_case "frame bytes: $bytes"
+  table+=("$(printf '%-16s %7s %-6s %9s %9s  %s' "$case_name" "${cols}x$rows" "$mode" "${img_w}x$img_h" "$bytes" "$result")")
   type_keys Up
   if poll 20 canvas_right "$work/want-up.pbm"; then
     echo "   after Up: $(cat "$work/shot.txt")"
@@ -234,7 +239,7 @@ run_case kitty 80 25 kitty 24 100000 100000 kitty --config NONE -o initial_windo
   -o remember_window_size=no -o cursor_blink_interval=0 -o window_padding_width=0 -T "pfterm-kitty" "${inner[@]}"
 
 echo
-echo "terminal            size mode   image      canvas pixels"
+echo "terminal            size mode       image bytes/frame  canvas pixels"
 printf '%s\n' "${table[@]}"
 if [ $failures -gt 0 ]; then
   echo "FAIL: $failures failures"

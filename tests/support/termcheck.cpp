@@ -15,8 +15,9 @@
 // And of the real-terminal test (tests/e2e/x11_terminals.sh), which photographs terminal
 // windows (binary PPM, as ImageMagick's import writes them):
 //   termcheck console <folder> <keys> <out.txt>
-//       like canvas, but writes the text console: a line "cursor <row> <col> <shown>", then
-//       25 lines of 80 cells, each cell three hex bytes "cc ff bb" (character, colours).
+//       like canvas, but writes the text console: a line "cursor <row> <col> 1", then 25
+//       lines of 80 cells, each cell three hex bytes "cc ff bb" (character, colours). The
+//       keys run out where the program waits at a prompt, its cursor shown.
 //   termcheck paint <console.txt> <24|256>
 //       prints that console to a terminal by itself (plain CUP and SGR, the PC colours as
 //       24-bit or as their nearest entries of the 256-colour palette), the reference the
@@ -36,6 +37,9 @@
 //       footprint shows no lit screen pixel (lost), the lit screen pixels whose footprint
 //       holds no lit canvas pixel (invented), and the pixels of the terminal's cell area
 //       outside the image that are not black (unpainted). Exit status 0 when all are 0.
+//   termcheck frame <a.pbm> <b.pbm> <kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>
+//       the bytes of the frame the terminal backend sends to turn canvas a into canvas b on
+//       a terminal of that kind and size (gfxW, gfxH: its largest sixel image, 0 unknown).
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,6 +53,7 @@
 #include "platform/canvas.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "platform/terminal/term_present.h"
 
 namespace {
 
@@ -158,7 +163,7 @@ int runConsole(const char* folder, const char* keys, const char* out) {
   chartRun();
   FILE* f = fopen(out, "w");
   if (!f) return 2;
-  fprintf(f, "cursor %d %d %d\n", gConsole.row, gConsole.col, gConsole.cursorShown ? 1 : 0);
+  fprintf(f, "cursor %d %d 1\n", gConsole.row, gConsole.col);
   for (int r = 0; r < CONSOLE_ROWS; r++) {
     for (int c = 0; c < CONSOLE_COLS; c++) {
       const Cell& cell = gConsole.cells[r][c];
@@ -228,6 +233,7 @@ void sgrColour(unsigned pc, bool fg, int colours) {
 int runPaint(const char* path, int colours) {
   if (!readConsole(path, &gDump)) return 2;
   printf("\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+  unsigned fg = 99, bg = 99;
   for (int r = 0; r < CONSOLE_ROWS; r++) {
     printf("\x1b[%d;1H", r + 1);
     for (int c = 0; c < CONSOLE_COLS; c++) {
@@ -237,9 +243,9 @@ int runPaint(const char* path, int colours) {
         fprintf(stderr, "termcheck: cell %d,%d holds %02X, not printable ASCII\n", r + 1, c + 1, ch);
         return 1;
       }
-      sgrColour(gDump.fg[r][c], true, colours);
-      sgrColour(gDump.bg[r][c], false, colours);
-      putchar(ch);
+      if (gDump.fg[r][c] != fg) sgrColour(fg = gDump.fg[r][c], true, colours);
+      if (gDump.bg[r][c] != bg) sgrColour(bg = gDump.bg[r][c], false, colours);
+      putchar(static_cast<int>(ch));
     }
   }
   printf("\x1b[0m");
@@ -424,6 +430,40 @@ int runShot(char** argv) {
   return lost == 0 && invented == 0 && unpainted == 0 && litCanvas > 0 ? 0 : 1;
 }
 
+std::vector<char> gFrameBytes(16 << 20);
+std::vector<uint8_t> gFrameScratch(8 << 20);
+
+int runFrame(char** argv) {
+  static uint8_t b[CANVAS_H][CANVAS_STRIDE];
+  if (!readPbm(argv[2], gA) || !readPbm(argv[3], b)) return 2;
+  std::string mode = argv[4];
+  static Presenter p;
+  presenterInit(&p, atoi(argv[6]), atoi(argv[5]), gFrameScratch.data(), gFrameScratch.size());
+  p.caps.da1Seen = true;
+  p.caps.truecolor = true;
+  p.caps.kittyGraphics = mode == "kitty";
+  p.caps.sixel = mode == "sixel";
+  p.caps.cellW = atoi(argv[7]);
+  p.caps.cellH = atoi(argv[8]);
+  p.caps.gfxW = atoi(argv[9]);
+  p.caps.gfxH = atoi(argv[10]);
+  consoleReset();
+  gConsole.canvasMode = true;
+  TermOut out;
+  for (int pass = 0; pass < 2; pass++) {
+    memcpy(gCanvas.bits, pass == 0 ? gA : b, sizeof gCanvas.bits);
+    gCanvas.generation++;
+    outInit(&out, gFrameBytes.data(), gFrameBytes.size());
+    presenterFrame(&p, gConsole, gCanvas, &out);
+  }
+  if (graphicsName(presenterCanvasMode(&p)) != mode) {
+    fprintf(stderr, "termcheck: the presenter chose %s\n", graphicsName(presenterCanvasMode(&p)));
+    return 1;
+  }
+  printf("%zu\n", out.len);
+  return out.overflow ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,6 +476,7 @@ int main(int argc, char** argv) {
   if (what == "cells" && argc == 3) return runCells(argv[2]);
   if (what == "text" && argc == 10) return runText(argv);
   if (what == "shot" && argc == 12) return runShot(argv);
+  if (what == "frame" && argc == 11) return runFrame(argv);
   fprintf(stderr,
           "usage: termcheck canvas <folder> <keys> <out.pbm>\n"
           "       termcheck braille <screen.txt> <out.pbm>\n"
@@ -444,6 +485,7 @@ int main(int argc, char** argv) {
           "       termcheck paint <console.txt> <24|256>\n"
           "       termcheck cells <photo.ppm>\n"
           "       termcheck text <photo.ppm> <reference.ppm> <console.txt> <x> <y> <cellW> <cellH> <24|256>\n"
-          "       termcheck shot <photo.ppm> <canvas.pbm> <x> <y> <cellW> <cellH> <cols> <rows> <imageW> <imageH>\n");
+          "       termcheck shot <photo.ppm> <canvas.pbm> <x> <y> <cellW> <cellH> <cols> <rows> <imageW> <imageH>\n"
+          "       termcheck frame <a.pbm> <b.pbm> <kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>\n");
   return 2;
 }
