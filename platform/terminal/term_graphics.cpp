@@ -223,6 +223,18 @@ void outBase64(TermOut* out, const uint8_t* p, size_t n) {
 
 ScaleMap gScale;  // one scaling at a time; the encoders run on the one program thread
 
+// Byte b spread over 8 bytes in memory order: byte j is bit 7 - j of b (0 or 1).
+uint64_t gSpread[256];
+
+void spreadInit() {
+  if (gSpread[1] != 0) return;
+  for (int b = 0; b < 256; b++) {
+    uint8_t bytes[8];
+    for (int j = 0; j < 8; j++) bytes[j] = static_cast<uint8_t>((b >> (7 - j)) & 1);
+    memcpy(&gSpread[b], bytes, 8);
+  }
+}
+
 }  // namespace
 
 void sixelEncode(const CanvasBits& canvasBits, int w, int h, TermOut* out) {
@@ -231,6 +243,7 @@ void sixelEncode(const CanvasBits& canvasBits, int w, int h, TermOut* out) {
   int sw, sh;
   const CanvasBits& bits = sourceFor(canvasBits, w, h, &sw, &sh);
   makeScaleMap(sw, sh, w, h, &gScale);
+  spreadInit();
   outStr(out, "\x1bP0;1;0q\"1;1;");
   outUint(out, static_cast<unsigned>(w));
   outChar(out, ';');
@@ -250,11 +263,10 @@ void sixelEncode(const CanvasBits& canvasBits, int w, int h, TermOut* out) {
         continue;
       }
       any = true;
-      for (int b = 0; b < 8; b++) {
-        uint8_t v = 0;
-        for (int k = 0; k < rows; k++) v |= static_cast<uint8_t>(((src[k][i] >> (7 - b)) & 1) << k);
-        values[8 * i + b] = v;
-      }
+      // Eight columns at once: each row's byte spread to one bit in each of 8 bytes.
+      uint64_t acc = 0;
+      for (int k = 0; k < rows; k++) acc |= gSpread[src[k][i]] << k;
+      memcpy(values + 8 * i, &acc, 8);
     }
     uint8_t mask = static_cast<uint8_t>((1u << rows) - 1);
     char* p = outReserve(out, 2 * static_cast<size_t>(w) + 8);
