@@ -10,7 +10,8 @@
 namespace {
 
 PriceSeries gBenchSeries;
-ColumnList gBenchColumns;
+Column gBenchTable[MAX_COLUMNS + 1];
+ColumnList gBenchColumns = {gBenchTable, MAX_COLUMNS, nullptr, nullptr, 0.0f, 0.0f, 0.0f};
 
 // A daily random walk around 50 in eighths, with a high and a low around each close.
 void makeWalk() {
@@ -23,9 +24,9 @@ void makeWalk() {
     close += move(rng);
     if (close < 5.0f) close = 5.0f;
     float s = spread(rng);
-    gBenchSeries.rows[i][2] = static_cast<float>(static_cast<int>((close + s) * 8.0f)) / 8.0f;
-    gBenchSeries.rows[i][3] = static_cast<float>(static_cast<int>((close - s) * 8.0f)) / 8.0f;
-    gBenchSeries.rows[i][4] = close;
+    gBenchSeries.rows[i][PRICE_HIGH] = static_cast<float>(static_cast<int>((close + s) * 8.0f)) / 8.0f;
+    gBenchSeries.rows[i][PRICE_LOW] = static_cast<float>(static_cast<int>((close - s) * 8.0f)) / 8.0f;
+    gBenchSeries.rows[i][PRICE_CLOSE] = close;
   }
   gBenchSeries.rowCount = SERIES_MAX_CAPACITY;
   gBenchSeries.capacity = SERIES_MAX_CAPACITY;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/loader.h"
 #include "chart/state.h"
 #include "common/pricefile.h"
@@ -74,14 +75,14 @@ void makeFiles() {
 void loadBench(benchmark::State& state, const char* layout) {
   makeFiles();
   headlessStart();
-  resetChartState();
+  chartReset();
   const bool random = layout[0] == 'R';
   gSettings = Settings{"C:", gFolder.prefix + layout + "\\", random ? "R" : "A"};
   // 2/1/87 (day 1493) to day 4353: 2,861 days.
   gRequest = ChartRequest{"GM", 1493, 1493 + 2861 - 1, 1, 3};
   long long readsBefore = gFaults.seen[FAULT_READ];
   for (auto _ : state) {
-    if (loadPriceSeries() != FLOW_GO) {
+    if (loadPriceSeries(&gSeries) != FLOW_GO) {
       state.SkipWithError("the load failed");
       break;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "chart/chart.h"
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/state.h"
@@ -17,8 +18,7 @@ namespace {
 // n columns of 49 boxes each, all on the canvas: 84 of them fill the view.
 void setUpChart(int n) {
   headlessStart();
-  resetChartState();
-  resetErrorHandling();
+  chartReset();
   gView.verticalStep = 5;
   gRequest.ticker = "GM";
   gRequest.boxSize = 1;

@@ -76,9 +76,9 @@ void prepare() {
     gRandomSource.replace(static_cast<size_t>(d.day - 1) * RECORD_LEN, RECORD_LEN, rec);
   }
   for (size_t i = 0; i < days.size() && i < static_cast<size_t>(LINES_R); i++) {
-    gTextSource += "\"" + dateFromDay(static_cast<float>(days[i].day)) + "\"," +
-                   signedNumberText(days[i].close * 1.01f) + "," + signedNumberText(days[i].close * 0.99f) +
-                   "," + signedNumberText(days[i].close) + "\r\n";
+    gTextSource += '"';
+    gTextSource += dateFromDay(static_cast<float>(days[i].day)) + "\"," + signedNumberText(days[i].close * 1.01f) +
+                   "," + signedNumberText(days[i].close * 0.99f) + "," + signedNumberText(days[i].close) + "\r\n";
   }
   std::ofstream(gDir + "/src/GM.DAT", std::ios::binary) << gRandomSource;
   std::ofstream(gDir + "/src/IBM.DAT", std::ios::binary) << gTextSource;

@@ -206,4 +206,46 @@ void BM_TextFrameOneField(benchmark::State& state) {
 }
 BENCHMARK(BM_TextFrameOneField);
 
+// The presenter before a file operation (presentBeforeBlocking): the text screen as it was
+// last sent costs a test of the generations and sends nothing; one changed field (a record
+// date) is a frame of a few bytes.
+Presenter gPresenter;
+
+void presentedOnce() {
+  fillScreen();
+  presenterInit(&gPresenter, 25, 80, gScratch.data(), gScratch.size());
+  TermOut out;
+  outInit(&out, gStorage.data(), gStorage.size());
+  presenterFrame(&gPresenter, gConsole, gCanvas, &out);
+}
+
+void BM_PresentUnchanged(benchmark::State& state) {
+  presentedOnce();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TermOut out;
+    outInit(&out, gStorage.data(), gStorage.size());
+    presenterFrame(&gPresenter, gConsole, gCanvas, &out);
+    bytes += out.len;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PresentUnchanged);
+
+void BM_PresentOneField(benchmark::State& state) {
+  presentedOnce();
+  size_t bytes = 0;
+  int n = 0;
+  for (auto _ : state) {
+    consoleLocate(15, 49);
+    consolePrint((n++ & 1) ? "12/31/87" : " 1/ 2/87");
+    TermOut out;
+    outInit(&out, gStorage.data(), gStorage.size());
+    presenterFrame(&gPresenter, gConsole, gCanvas, &out);
+    bytes = out.len;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PresentOneField);
+
 }  // namespace

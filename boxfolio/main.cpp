@@ -2,7 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boxfolio/columns.h"
+#include "boxfolio/draw.h"
 #include "boxfolio/import.h"
+#include "boxfolio/textchart.h"
+#include "common/cmdline.h"
 
 namespace {
 
@@ -33,10 +37,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(cmd, "--version") == 0) {
-    std::puts("boxfolio 1.22");
-    return 0;
+    std::printf("boxfolio %s\n", programVersion());
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (std::strcmp(cmd, "import") == 0) return importMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "draw") == 0) return drawMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "columns") == 0) return columnsMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "text") == 0) return textMain(argc - 1, argv + 1);
   std::fprintf(stderr, "boxfolio: unknown command '%s'\n", cmd);
   printUsage(stderr);
   return 2;

@@ -4,3 +4,9 @@
 // after an uncaught failure (gFailure holds its report, printed by the caller once the
 // machine is restored).
 int chartRun();
+
+// The restart of chart, also the one reset of the tests and tools before they drive a
+// piece of it: every variable and table back to empty or zero (gFailure included), every
+// file closed, every key trap and error handler disarmed. chartRun does it before each
+// start-up.
+void chartReset();

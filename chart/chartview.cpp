@@ -32,14 +32,6 @@
 
 namespace {
 
-constexpr int LOC_GLYPH_X = 701;
-constexpr int LOC_GLYPH_X_CAPTURE = 703;
-constexpr int LOC_GLYPH_O = 704;
-constexpr int LOC_GLYPH_O_CAPTURE = 708;
-constexpr int LOC_AXIS = 710;
-constexpr int LOC_BOX = 720;
-constexpr int LOC_DOT = 730;
-
 // A counting loop that draws nothing for this many passes still passes a step boundary,
 // so that Ctrl+Break ends even a loop whose value no longer moves (a box far smaller than
 // the last digit of a price).
@@ -238,8 +230,10 @@ Flow redrawChart() {
   if (firstColumn > 1.0f) PF_TRY(printText(1, 50, "<---MORE"));
   if (static_cast<double>(n) - static_cast<double>(firstColumn) > 83.0) PF_TRY(printText(1, 54, "MORE--->"));
 
-  // Columns; from the 85th position on (x >= 635) nothing is drawn.
-  const float lastColumn = n < static_cast<float>(MAX_COLUMNS) ? n : static_cast<float>(MAX_COLUMNS);
+  // Columns; from the 85th position on (x >= 635) nothing is drawn, and nothing past the
+  // end of the table.
+  const float tableEnd = static_cast<float>(gColumns.capacity);
+  const float lastColumn = n < tableEnd ? n : tableEnd;
   for (float c = firstColumn; c <= lastColumn; c += 1.0f) {
     const float x = 52.0f + 7.0f * (c - firstColumn);
     if (x >= 635.0f) break;

@@ -26,27 +26,11 @@
 #include "chart/view_canvas.h"
 #include "common/numtext.h"
 #include "platform/canvas.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr int LOC_ENTRY_SHOW = 801;
-constexpr int LOC_MOVE_NEW = 810;
-constexpr int LOC_MOVE_OLD = 811;
-constexpr int LOC_L_START = 820;
-constexpr int LOC_L_HIDE = 821;
-constexpr int LOC_L_LINE = 822;
-constexpr int LOC_L_SHOW = 823;
-constexpr int LOC_SPACE_ANCHOR = 830;
-constexpr int LOC_SPACE_HIDE = 831;
-constexpr int LOC_SPACE_SNAPSHOT = 832;
-constexpr int LOC_SPACE_SHOW = 833;
-constexpr int LOC_CHAIN_RESTORE = 840;
-constexpr int LOC_CHAIN_LINE = 841;
-constexpr int LOC_CHAIN_SHOW = 842;
-constexpr int LOC_RESET_ANCHOR = 850;
-constexpr int LOC_LEAVE_HIDE = 860;
 
 // 40 / 18 as a 4-byte real: a diagonal step of 9 moves 20 columns and 9 rows.
 constexpr float DIAGONAL_FACTOR = 40.0f / 18.0f;
@@ -120,7 +104,7 @@ Flow spaceAction() {
     disarmHandler();
     return FLOW_GO;
   }
-  canvasClear();
+  consoleClear();  // the canvas, all 0, and the text cursor to row 1, column 1
   PF_CANVAS(canvasXorImage(&gSnapshot, 0, 0), LOC_CHAIN_RESTORE);
   PF_CANVAS(canvasLine(px(gView.anchorX), px(gView.anchorY), px(centreX()), px(centreY()), 1), LOC_CHAIN_LINE);
   return placeCrosshair(m.cursorX, m.cursorY, LOC_CHAIN_SHOW);

@@ -4,32 +4,26 @@
 #include <cmath>
 
 #include "chart/errors.h"
-#include "chart/startup.h"
+#include "chart/progress.h"
 #include "chart/state.h"
 #include "platform/failure.h"
 #include "common/numtext.h"
 #include "common/pricefile.h"
-#include "platform/console.h"
+#include "platform/files.h"
 
-std::string priceFileName() { return gSettings.drive + gSettings.folder + gRequest.ticker + ".dat"; }
+std::string chartPriceFile() { return gSettings.drive + gSettings.folder + gRequest.ticker + ".dat"; }
+
+const char* const MESSAGE_TOO_MANY_LINES =
+    "sorry, over 2000 lines in the file: use a shorter file -- restart in 5 seconds.";
 
 float randomCapacity(float days) {
   if (days / 7.0f > 2.0f) return days - 2.0f * std::floor(days / 7.0f) + 1.0f;
   return days;
 }
 
-void progressText(const char* words) {
-  consoleColor(7, -1);
-  consoleLocate(24, 30);
-  consolePrint(words);
-  consoleColor(23, -1);
-  consolePrint("---");
-  consoleColor(7, -1);
-}
-
-static Flow loadRandom(const std::string& name) {
+static Flow loadRandom(const std::string& name, PriceSeries* series) {
   const char* file = name.c_str();
-  if (int e = openRecordFile(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
+  if (int e = openRecordFileForReading(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
   // A range that ends before it begins reads nothing (an ending date of 2000 or later reads
   // as the day of the month, so Enter at the default would otherwise fail here).
   float capacity = 0;
@@ -39,27 +33,27 @@ static Flow loadRandom(const std::string& name) {
   }
   int rows = roundEven(capacity);
   if (rows > SERIES_MAX_CAPACITY) return chartFail(FAIL_OUT_OF_MEMORY, LOC_LOAD_TABLE, file);
-  gSeries.capacity = rows;
-  gSeries.made = true;
-  gSeries.rowCount = 0;
+  series->capacity = rows;
+  series->made = true;
+  series->rowCount = 0;
   if (gRequest.endDay >= gRequest.beginDay) {
     const float last = gRequest.endDay;
     for (float d = gRequest.beginDay; d <= last; d += 1) {
-      gSeries.rowCount += 1;
+      series->rowCount += 1;
       uint8_t bytes[RECORD_LEN];
       if (int e = readRecord(1, d, bytes)) return chartFail(e, LOC_LOAD_READ, file);
-      int row = roundEven(gSeries.rowCount);
-      if (row > gSeries.capacity) return chartFail(FAIL_SUBSCRIPT, LOC_LOAD_READ, file);
+      int row = roundEven(series->rowCount);
+      if (row > series->capacity) return chartFail(FAIL_SUBSCRIPT, LOC_LOAD_READ, file);
       PriceRecord r;
       decodeRecord(bytes, &r);
-      float* slot = gSeries.rows[row];
-      slot[1] = r.spare1;
-      slot[2] = r.high;
-      slot[3] = r.low;
-      slot[4] = r.close;
-      slot[5] = r.spare5;
-      slot[6] = r.spare6;
-      if (!isTradingDay(r.close)) gSeries.rowCount -= 1;
+      float* slot = series->rows[row];
+      slot[PRICE_SPARE1] = r.spare1;
+      slot[PRICE_HIGH] = r.high;
+      slot[PRICE_LOW] = r.low;
+      slot[PRICE_CLOSE] = r.close;
+      slot[PRICE_SPARE5] = r.spare5;
+      slot[PRICE_SPARE6] = r.spare6;
+      if (!isTradingDay(r.close)) series->rowCount -= 1;
       // From 2^24 on a 4-byte real no longer steps by 1: such a day number names no record.
       if (d + 1 == d) return chartFail(FAIL_BAD_RECORD_NUMBER, LOC_LOAD_READ, file);
     }
@@ -68,12 +62,12 @@ static Flow loadRandom(const std::string& name) {
   return FLOW_GO;
 }
 
-static Flow loadAscii(const std::string& name) {
+static Flow loadAscii(const std::string& name, PriceSeries* series) {
   const char* file = name.c_str();
   if (int e = fileOpenInput(1, file)) return chartFail(e, LOC_LOAD_OPEN, file);
-  gSeries.capacity = ASCII_CAPACITY;
-  gSeries.made = true;
-  gSeries.rowCount = 0;
+  series->capacity = ASCII_CAPACITY;
+  series->made = true;
+  series->rowCount = 0;
   for (;;) {
     bool atEnd = false;
     if (int e = atEndOfText(1, &atEnd)) return chartFail(e, LOC_LOAD_READ, file);
@@ -81,21 +75,24 @@ static Flow loadAscii(const std::string& name) {
     std::string date;
     float high = 0, low = 0, close = 0;
     if (int e = readTextLine(1, &date, &high, &low, &close)) return chartFail(e, LOC_LOAD_READ, file);
-    gSeries.rowCount += 1;
-    int row = roundEven(gSeries.rowCount);
-    // The table holds 2000 rows; a longer file stops here rather than being read on.
-    if (row > gSeries.capacity) return chartFail(FAIL_SUBSCRIPT, LOC_LOAD_READ, file);
-    gSeries.rows[row][2] = high;
-    gSeries.rows[row][3] = low;
-    gSeries.rows[row][4] = close;
+    series->rowCount += 1;
+    int row = roundEven(series->rowCount);
+    // The table holds 2000 rows; a longer file stops here rather than being read on, and
+    // the user is told why before the request screen comes back.
+    if (row > series->capacity) return restartAfterMessage(MESSAGE_TOO_MANY_LINES);
+    series->rows[row][PRICE_HIGH] = high;
+    series->rows[row][PRICE_LOW] = low;
+    series->rows[row][PRICE_CLOSE] = close;
   }
   if (int e = fileCloseAll()) return chartFail(e, LOC_LOAD_CLOSE, file);
   return FLOW_GO;
 }
 
-Flow loadPriceSeries() {
+Flow loadPriceSeries(PriceSeries* series) {
   progressText("READING DATA ");
-  std::string name = priceFileName();
-  if (gSettings.format == "R") return loadRandom(name);
-  return loadAscii(name);
+  std::string name = chartPriceFile();
+  // A settings file can hold NUL bytes, which no host name holds.
+  if (int e = fileCheckName(name.data(), name.size())) return chartFail(e, LOC_LOAD_OPEN, fileFailureName());
+  if (gSettings.format == "R") return loadRandom(name, series);
+  return loadAscii(name, series);
 }

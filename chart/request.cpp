@@ -1,10 +1,12 @@
 // The request screen: what to chart.
+#include "chart/request.h"
+
 #include <cstdio>
 
-#include "chart/startup.h"
 #include "chart/state.h"
 #include "common/console.h"
 #include "common/dates.h"
+#include "common/numtext.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 

@@ -1,48 +1,23 @@
-// chart's run loop, start-up and settings dialog.
+// chart's start-up and settings dialog.
 #include "chart/startup.h"
 
-#include "chart/chart.h"
+#include <algorithm>
+
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/loader.h"
 #include "chart/pfcolumns.h"
+#include "chart/request.h"
 #include "chart/state.h"
 #include "common/console.h"
 #include "common/dates.h"
-#include "common/report.h"
 #include "common/pricefile.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 
 static const char* const SETTINGS_NAME_WRITTEN = "CORVALE";
-static const char* const SETTINGS_NAME_READ = "corvale";
-
-// restartProgram: every variable and table back to empty or zero, every file closed, every
-// key trap and error handler disarmed. The start-up sequence then runs from its first step
-// (the loop in chartRun).
-static void restartProgram() {
-  resetChartState();
-  fileCloseAll();
-  disarmAllTraps();
-  resetErrorHandling();
-  gFailure = Failure{};
-}
-
-int chartRun() {
-  gFailure = Failure{};
-  for (;;) {
-    restartProgram();
-    Flow f = startUp();
-    while (f == FLOW_SETTINGS) f = settingsDialog();
-    switch (f) {
-      case FLOW_QUIT: fileCloseAll(); return 0;
-      case FLOW_END: fileCloseAll(); return 1;
-      case FLOW_FATAL: fileCloseAll(); return 3;
-      default: break;  // FLOW_RESTART, or anything else that leaves a step: start over
-    }
-  }
-}
+const char* const SETTINGS_NAME_READ = "corvale";
 
 std::string normaliseFolder(const std::string& folder) {
   if (folder.empty()) return folder;
@@ -59,11 +34,15 @@ static Flow readSettings() {
   Flow f = e ? chartFail(e, LOC_SETTINGS_OPEN, SETTINGS_NAME_READ) : FLOW_GO;
   disarmHandler();
   if (f != FLOW_GO) return f;
-  std::string* fields[3] = {&gSettings.drive, &gSettings.folder, &gSettings.format};
-  for (std::string* field : fields)
-    if (int r = readTextItem(1, field)) return chartFail(r, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
-  if (int c = fileClose(1)) return chartFail(c, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
+  if (int r = readSettingsItems(1, &gSettings)) return chartFail(r, LOC_SETTINGS_READ, SETTINGS_NAME_READ);
   return FLOW_GO;
+}
+
+int readSettingsItems(int slot, Settings* out) {
+  std::string* fields[3] = {&out->drive, &out->folder, &out->format};
+  for (std::string* field : fields)
+    if (int r = readTextItem(slot, field)) return r;
+  return fileClose(slot);
 }
 
 Flow startUp() {
@@ -79,8 +58,8 @@ Flow startUp() {
   gView.columnOffset = 0;
   makeMonthLengths();
   PF_TRY(requestScreen());
-  PF_TRY(loadPriceSeries());
-  PF_TRY(buildColumns());
+  PF_TRY(loadPriceSeries(&gSeries));
+  PF_TRY(buildColumns(&gSeries, &gColumns));
   return enterChart();
 }
 
@@ -91,6 +70,25 @@ static Flow writeSettings(const std::string& drive, const std::string& folder, c
     return chartFail(e, LOC_SETTINGS_WRITE, SETTINGS_NAME_WRITTEN);
   if (int e = fileClose(1)) return chartFail(e, LOC_SETTINGS_WRITE, SETTINGS_NAME_WRITTEN);
   return FLOW_GO;
+}
+
+const char* const SETTINGS_RULE_QUOTE = "The settings file cannot hold a double quote (\"): it was left out.";
+const char* const SETTINGS_RULE_LENGTH = "A setting holds at most 255 characters: the rest was left out.";
+
+static bool dropQuotes(std::string* answer) {
+  size_t before = answer->size();
+  answer->erase(std::remove(answer->begin(), answer->end(), '"'), answer->end());
+  return answer->size() != before;
+}
+
+// A value longer than the reader takes loses its end; a folder keeps its closing
+// backslash, a drive its colon.
+static bool keepReadable(std::string* value, bool folder) {
+  if (value->size() <= SETTINGS_VALUE_MAX) return false;
+  value->resize(SETTINGS_VALUE_MAX);
+  if (folder) value->back() = '\\';
+  else if (value->find(':') == std::string::npos) value->back() = ':';
+  return true;
 }
 
 Flow settingsDialog() {
@@ -106,13 +104,19 @@ Flow settingsDialog() {
     PF_TRY(inputLine("ENTER THE DRIVE YOUR DATA WILL BE ON--", false, &drive));
     consoleLocate(7, 5);
     PF_TRY(inputLine("ENTER THE SUBDIRECTORY THE DATA WILL BE IN (IF ANY)--", true, &folder));
+    // The file holds each value in double quotes, and a value read back is at most 255
+    // characters: a quote in an answer is left out and a value is cut to what reads back,
+    // and the confirmation says so.
+    bool quoteDropped = dropQuotes(&drive);
+    if (dropQuotes(&folder)) quoteDropped = true;
     folder = normaliseFolder(folder);
     if (drive.find(':') == std::string::npos) drive += ':';
+    bool cut = keepReadable(&drive, false);
+    if (keepReadable(&folder, true)) cut = true;
     for (;;) {
       consoleLocate(9, 5);
       PF_TRY(inputLine("SPECIFY FILE FORMAT, A FOR ASCII OR R FOR RANDOM--", true, &format));
-      for (char& c : format)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      format = capitals(format);
       if (format == "A" || format == "R") break;
       consoleLocate(9, 5);
       consolePrint(std::string(70, ' ').c_str());
@@ -131,6 +135,14 @@ Flow settingsDialog() {
     consoleLocate(11, 8);
     consolePrint("FILE FORMAT IS ");
     consolePrint(format == "R" ? "RANDOM" : "ASCII");
+    if (quoteDropped) {
+      consoleLocate(13, 8);
+      consolePrint(SETTINGS_RULE_QUOTE);
+    }
+    if (cut) {
+      consoleLocate(14, 8);
+      consolePrint(SETTINGS_RULE_LENGTH);
+    }
     consoleLocate(16, 5);
     PF_TRY(inputLine("IS THIS CORRECT", true, &confirm));
     if (!confirm.empty() && (confirm[0] == 'Y' || confirm[0] == 'y')) {

@@ -18,7 +18,17 @@ struct ChartRequest {
 constexpr int ASCII_CAPACITY = 2000;
 constexpr int SERIES_MAX_CAPACITY = 2046;   // 8 x (capacity + 1) reals must stay below 65,536 bytes
 
-// Rows 1 to rowCount; slots 1-6 of a row hold spare1, high, low, close, spare5, spare6.
+// The slots of a price row (slots 0 and 7 are never used).
+enum PriceSlot {
+  PRICE_SPARE1 = 1,
+  PRICE_HIGH = 2,
+  PRICE_LOW = 3,
+  PRICE_CLOSE = 4,
+  PRICE_SPARE5 = 5,
+  PRICE_SPARE6 = 6,
+};
+
+// Rows 1 to rowCount, each with the slots of PriceSlot.
 struct PriceSeries {
   float rows[SERIES_MAX_CAPACITY + 1][8];
   int capacity;       // the last row number of the table made for this request
@@ -33,8 +43,20 @@ struct Column {
   float bottom, top;  // prices of the lowest and highest box
 };
 
+// The rows of the series that made a column: the one that opened it and the last one that
+// moved its open end (the top of a rising column, the bottom of a falling one).
+struct ColumnRows {
+  int first, last;
+};
+
+// The engine's output, in a table its caller gives it: chart gives its fixed table of 601
+// slots (gColumnTable), a batch program one sized to its series. The two traces are for
+// callers that want to know which rows made which columns; chart leaves them null.
 struct ColumnList {
-  Column columns[MAX_COLUMNS + 1];   // 1 to columnCount; slot 0 never used
+  Column* columns;     // slots 0 to capacity; columns 1 to columnCount, slot 0 never used
+  int capacity;        // the last slot the engine may write
+  ColumnRows* rows;    // null, or slots 0 to capacity: the rows that made each column
+  float* endAfterRow;  // null, or a slot per series row: the open end of the row's column after it
   float columnCount;
   float seriesHigh, seriesLow;
 };
@@ -50,8 +72,11 @@ struct ViewState {
 extern Settings gSettings;
 extern ChartRequest gRequest;
 extern PriceSeries gSeries;
-extern ColumnList gColumns;
+extern Column gColumnTable[MAX_COLUMNS + 1];
+extern ColumnList gColumns;   // over gColumnTable
 extern ViewState gView;
 
 // Everything back to empty or zero (the view state included: the start-up sets it).
 void resetChartState();
+// The column list alone back to empty: no columns, over its table of 601 slots.
+void resetChartColumns();

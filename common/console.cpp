@@ -72,3 +72,11 @@ void printNumber(float value) {
   std::string s = numericPrintForm(value);
   consolePrint(s.c_str(), static_cast<int>(s.size()));
 }
+
+std::string capitals(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}

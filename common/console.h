@@ -16,5 +16,8 @@ std::string lineValue(const std::string& line);
 // the next step boundary).
 Flow inputLine(const char* prompt, bool questionMark, std::string* answer);
 
+// The text with its letters a-z as capitals (how answers are compared and stored).
+std::string capitals(const std::string& text);
+
 // Prints a number in its numeric print form at the cursor (fit test of a text).
 void printNumber(float value);

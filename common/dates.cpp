@@ -1,10 +1,7 @@
 // The programs' own calendar: day numbers from January 1, 1983, and date text.
 #include "common/dates.h"
 
-#include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "common/numtext.h"
 
@@ -16,8 +13,6 @@ void makeMonthLengths() {
 }
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // February of year index i (1 = 1983): only 1984 and 1988 have a leap day.
 void setFebruary(double yearIndex) {
@@ -43,90 +38,12 @@ float pieceValue(const std::string& text, int from, int count) {
 // with its sign position: " 5" for 5, "12" for 12; a day value outside 0 to 99 or with a
 // fraction keeps its last two characters ("-3", ".5").
 void appendField(std::string* out, float value) {
-  std::string s = (value < 0 ? "-" : " ") + numberText(value);
+  std::string s(1, value < 0 ? '-' : ' ');
+  s += numberText(value);
   out->append(s, s.size() - 2, 2);
 }
 
 }  // namespace
-
-float decimalPrefixValue(const char* text, int len) {
-  int i = 0;
-  bool negative = false;
-  if (i < len && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    i++;
-  }
-  int mantissaStart = i;
-  // Order of magnitude of the digits, to tell an overflow from an underflow.
-  long long order = 0;
-  bool nonzero = false, anyDigit = false;
-  while (i < len && isDigit(text[i])) {
-    anyDigit = true;
-    if (text[i] != '0') nonzero = true;
-    if (nonzero) order++;
-    i++;
-  }
-  if (i < len && text[i] == '.') {
-    i++;
-    while (i < len && isDigit(text[i])) {
-      anyDigit = true;
-      if (text[i] != '0') nonzero = true;
-      if (!nonzero) order--;
-      i++;
-    }
-  }
-  if (!anyDigit) return 0.0f;
-  int mantissaEnd = i;
-  int end = i;
-  bool exponentD = false;
-  long long exponent = 0;
-  if (i < len && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    int j = i + 1;
-    bool expNegative = false;
-    if (j < len && (text[j] == '+' || text[j] == '-')) {
-      expNegative = text[j] == '-';
-      j++;
-    }
-    if (j < len && isDigit(text[j])) {
-      exponentD = text[i] == 'D' || text[i] == 'd';
-      while (j < len && isDigit(text[j])) {
-        if (exponent < 1000000) exponent = exponent * 10 + (text[j] - '0');
-        j++;
-      }
-      if (expNegative) exponent = -exponent;
-      end = j;
-    }
-  }
-  if (!nonzero) return negative ? -0.0f : 0.0f;
-
-  float value = 0.0f;
-  std::from_chars_result r;
-  if (exponentD) {
-    // The converter knows only E: rewrite the exponent letter.
-    std::string copy(text + mantissaStart, static_cast<size_t>(end - mantissaStart));
-    copy[static_cast<size_t>(mantissaEnd - mantissaStart)] = 'e';
-    r = std::from_chars(copy.data(), copy.data() + copy.size(), value);
-  } else {
-    r = std::from_chars(text + mantissaStart, text + end, value);
-  }
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large for a 4-byte real: the largest one; too small: zero.
-    value = (order + exponent > 0) ? FLT_MAX : 0.0f;
-  } else if (r.ec != std::errc()) {
-    value = 0.0f;
-  }
-  return negative ? -value : value;
-}
-
-float numericValue(const char* text, int len) {
-  int i = 0;
-  while (i < len && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) i++;
-  return decimalPrefixValue(text + i, len - i);
-}
-
-float numericValue(const std::string& text) {
-  return numericValue(text.data(), static_cast<int>(text.size()));
-}
 
 float dayFromDate(const std::string& text) {
   int len = static_cast<int>(text.size());

@@ -7,16 +7,6 @@ extern float monthLengths[13];   // entries 1-12; entry 0 is never read
 
 void makeMonthLengths();         // 31, 29, 31, 30, ... as each program builds it at start
 
-// Numeric value of a text: leading blanks, tabs and line feeds skipped, then an optional
-// sign, digits with an optional point and an optional exponent (E or D); 0 when there is
-// no number at the start. Also the value rule of the box size and reversal answers.
-float numericValue(const char* text, int len);
-float numericValue(const std::string& text);
-// The value of the longest decimal prefix of the text, nothing skipped first (a number
-// item of a text price file). A magnitude too large for a 4-byte real gives the largest
-// one, too small a one gives 0.
-float decimalPrefixValue(const char* text, int len);
-
 // A month of 14 or more adds the twelve months of its year, as 13 does: summing stops at
 // December.
 float dayFromDate(const std::string& text);

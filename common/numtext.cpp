@@ -1,14 +1,19 @@
-// Number text: how the programs write every number, on the console and into text files.
+// Number text: how the programs write every number, on the console and into text files,
+// and how they read one back.
 #include "common/numtext.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
 constexpr int kDigits = 16;  // significant digits written
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -109,4 +114,83 @@ int roundEven(double value) {
   double rest = value - low;
   if (rest > 0.5 || (rest == 0.5 && std::fmod(low, 2.0) != 0.0)) low += 1.0;
   return static_cast<int>(low);
+}
+
+float decimalPrefixValue(const char* text, int len) {
+  int i = 0;
+  bool negative = false;
+  if (i < len && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    i++;
+  }
+  int mantissaStart = i;
+  // Order of magnitude of the digits, to tell an overflow from an underflow.
+  long long order = 0;
+  bool nonzero = false, anyDigit = false;
+  while (i < len && isDigit(text[i])) {
+    anyDigit = true;
+    if (text[i] != '0') nonzero = true;
+    if (nonzero) order++;
+    i++;
+  }
+  if (i < len && text[i] == '.') {
+    i++;
+    while (i < len && isDigit(text[i])) {
+      anyDigit = true;
+      if (text[i] != '0') nonzero = true;
+      if (!nonzero) order--;
+      i++;
+    }
+  }
+  if (!anyDigit) return 0.0f;
+  int mantissaEnd = i;
+  int end = i;
+  bool exponentD = false;
+  long long exponent = 0;
+  if (i < len && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    int j = i + 1;
+    bool expNegative = false;
+    if (j < len && (text[j] == '+' || text[j] == '-')) {
+      expNegative = text[j] == '-';
+      j++;
+    }
+    if (j < len && isDigit(text[j])) {
+      exponentD = text[i] == 'D' || text[i] == 'd';
+      while (j < len && isDigit(text[j])) {
+        if (exponent < 1000000) exponent = exponent * 10 + (text[j] - '0');
+        j++;
+      }
+      if (expNegative) exponent = -exponent;
+      end = j;
+    }
+  }
+  if (!nonzero) return negative ? -0.0f : 0.0f;
+
+  float value = 0.0f;
+  std::from_chars_result r;
+  if (exponentD) {
+    // The converter knows only E: rewrite the exponent letter.
+    std::string copy(text + mantissaStart, static_cast<size_t>(end - mantissaStart));
+    copy[static_cast<size_t>(mantissaEnd - mantissaStart)] = 'e';
+    r = std::from_chars(copy.data(), copy.data() + copy.size(), value);
+  } else {
+    r = std::from_chars(text + mantissaStart, text + end, value);
+  }
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large for a 4-byte real: the largest one; too small: zero.
+    value = (order + exponent > 0) ? FLT_MAX : 0.0f;
+  } else if (r.ec != std::errc()) {
+    value = 0.0f;
+  }
+  return negative ? -value : value;
+}
+
+float numericValue(const char* text, int len) {
+  int i = 0;
+  while (i < len && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) i++;
+  return decimalPrefixValue(text + i, len - i);
+}
+
+float numericValue(const std::string& text) {
+  return numericValue(text.data(), static_cast<int>(text.size()));
 }

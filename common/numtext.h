@@ -1,6 +1,6 @@
 #pragma once
-// How every number is written (on the console and into text price files), and how reals
-// are rounded to whole numbers.
+// How every number is written (on the console and into text price files), how a number is
+// read back from a text, and how reals are rounded to whole numbers.
 #include <string>
 
 // The number text of a 4-byte real, without sign: 5, .5, 45.375, .1000000014901161,
@@ -11,6 +11,16 @@ std::string numberText(float value);
 std::string signedNumberText(float value);
 // The numeric print form: a blank or "-", the number text, one blank (" 5 ", "-2 ").
 std::string numericPrintForm(float value);
+// Numeric value of a text: leading blanks, tabs and line feeds skipped, then an optional
+// sign, digits with an optional point and an optional exponent (E or D); 0 when there is
+// no number at the start. Also the value rule of the box size and reversal answers.
+float numericValue(const char* text, int len);
+float numericValue(const std::string& text);
+// The value of the longest decimal prefix of the text, nothing skipped first (a number
+// item of a text price file). A magnitude too large for a 4-byte real gives the largest
+// one, too small a one gives 0.
+float decimalPrefixValue(const char* text, int len);
+
 // Rounds to the nearest whole number, ties to the even one (pixels, rows, indexes).
 // Values beyond the range of int give its nearest end; NaN gives 0.
 int roundEven(double value);

@@ -64,6 +64,7 @@ int recordNumber(float n, int64_t* record) {
 }  // namespace
 
 int openRecordFile(int slot, const char* name) { return fileOpenRecord(slot, name); }
+int openRecordFileForReading(int slot, const char* name) { return fileOpenRecordReading(slot, name); }
 
 int readRecord(int slot, float n, uint8_t out[RECORD_LEN]) {
   int64_t record = 0;

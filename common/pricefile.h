@@ -17,6 +17,9 @@ float mbfDecode(const uint8_t b[4]);
 int mbfEncode(float value, uint8_t b[4]);   // FAIL_OVERFLOW for magnitudes of 2^127 and up
 
 int openRecordFile(int slot, const char* name);
+// openRecordFile for a file that is only read: a file that may not be written is opened
+// for reading alone.
+int openRecordFileForReading(int slot, const char* name);
 // n is a day number held as a real, rounded to the record number (ties to even); record
 // numbers below 1, above 2,147,483,647 or not a number fail with FAIL_BAD_RECORD_NUMBER.
 int readRecord(int slot, float n, uint8_t out[RECORD_LEN]);

@@ -11,11 +11,18 @@ struct Failure {
   int code;
   int location;
   char file[512];
+  char detail[160];
 };
 extern Failure gFailure;
 
 // Records the failure in gFailure and returns FLOW_FATAL: the program ends with the report.
 Flow uncaughtFailure(int code, int location, const char* file);
 
-// Writes the report of gFailure, one line: "<program>: failure 53 (file not found): C:\DATA\GM.dat"
+// Writes the report of gFailure, one line: "<program>: failure 53 (file not found):
+// C:\DATA\GM.dat (/DATA/GM.dat)", the file as the program named it and, in parentheses, the
+// Linux path it reached or tried (left out when it is the same text), then ": " and the
+// detail when there is one ("a FIFO (named pipe), not a file"). Every byte that is not
+// printable ASCII is written as \xNN.
 void printFailureReport(FILE* out, const char* program);
+// Writes text with every byte outside 0x20-0x7E as \xNN.
+void printEscaped(FILE* out, const char* text);

@@ -1,4 +1,6 @@
 // datafix's clean-file step: an all-zero record for every day from 1 up to a chosen date.
+#include "datafix/cleanfile.h"
+
 #include <cstdint>
 
 #include "common/console.h"
@@ -12,14 +14,16 @@
 
 constexpr int TARGET_FILE = 2;
 
-Flow createCleanFile() {
+Flow createCleanFile(bool* inUse) {
   std::string answer;
   PF_TRY(askLine("Enter the date to clean up to (today plus about 3 months is good)", true,
                  &answer));
   const float lastDay = dayFromDate(answer);
-  std::string target = priceFileName(gDatafix.targetPrefix);
+  std::string target = datafixPriceFile(gDatafix.targetPrefix);
   int rc = openRecordFile(TARGET_FILE, target.c_str());
   if (rc != 0) return uncaughtFailure(rc, STEP_CLEAN_OPEN, target.c_str());
+  PF_TRY(lockTarget(target, inUse));
+  if (*inUse) return FLOW_GO;
   uint8_t zero[RECORD_LEN];
   rc = encodeRecord(PriceRecord{0, 0, 0, 0, 0, 0}, zero);
   if (rc != 0) return uncaughtFailure(rc, STEP_CLEAN_WRITE, target.c_str());
@@ -41,5 +45,5 @@ Flow createCleanFile() {
     if (rc != 0) return uncaughtFailure(rc, STEP_CLEAN_WRITE, target.c_str());
     PF_TRY(stepBoundary());
   }
-  return closeAllFiles();
+  return closeFilesOrFail();
 }

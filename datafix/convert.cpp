@@ -1,4 +1,6 @@
 // datafix's two directions: RANDOM layout to ASCII layout (A) and back (R).
+#include "datafix/convert.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "common/dates.h"
 #include "common/report.h"
 #include "common/pricefile.h"
+#include "datafix/cleanfile.h"
 #include "datafix/datafix.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -65,9 +68,9 @@ static void printFilePair(int row) {
 }
 
 Flow convertToAscii() {
-  std::string source = priceFileName(gDatafix.sourcePrefix);
-  std::string target = priceFileName(gDatafix.targetPrefix);
-  int rc = openRecordFile(SOURCE_FILE, source.c_str());
+  std::string source = datafixPriceFile(gDatafix.sourcePrefix);
+  std::string target = datafixPriceFile(gDatafix.targetPrefix);
+  int rc = openRecordFileForReading(SOURCE_FILE, source.c_str());
   if (rc != 0) return failed(rc, STEP_SOURCE_RANDOM_OPEN, source);
   consoleLineEnd();
   std::string answer;
@@ -87,7 +90,7 @@ Flow convertToAscii() {
   const float limit = gDatafix.endDay;
   for (float n = gDatafix.beginDay; n <= limit; n += 1) {
     // A waiting key stops the conversion; it stays queued for the ticker prompt.
-    if (keyWaiting()) return closeAllFiles();
+    if (keyWaiting()) return closeFilesOrFail();
     uint8_t bytes[RECORD_LEN];
     rc = readRecord(SOURCE_FILE, n, bytes);
     if (rc != 0) return failed(rc, STEP_RECORD_READ, source);
@@ -114,19 +117,23 @@ Flow convertToAscii() {
     }
     PF_TRY(stepBoundary());
   }
-  return closeAllFiles();
+  return closeFilesOrFail();
 }
 
 Flow convertToRandom() {
   consoleClear();
   std::string answer;
   PF_TRY(askLine("Do you want to create a perfectly clean file first? (Y,N)", false, &answer));
-  if (answer == "Y" || answer == "y") PF_TRY(createCleanFile());
+  bool inUse = false;
+  if (answer == "Y" || answer == "y") PF_TRY(createCleanFile(&inUse));
+  if (inUse) return FLOW_GO;
 
-  std::string source = priceFileName(gDatafix.sourcePrefix);
-  std::string target = priceFileName(gDatafix.targetPrefix);
+  std::string source = datafixPriceFile(gDatafix.sourcePrefix);
+  std::string target = datafixPriceFile(gDatafix.targetPrefix);
   int rc = openRecordFile(TARGET_FILE, target.c_str());
   if (rc != 0) return failed(rc, STEP_TARGET_RANDOM_OPEN, target);
+  PF_TRY(lockTarget(target, &inUse));
+  if (inUse) return FLOW_GO;
   rc = fileOpenInput(SOURCE_FILE, source.c_str());
   if (rc != 0) return failed(rc, STEP_SOURCE_TEXT_OPEN, source);
 
@@ -153,5 +160,5 @@ Flow convertToRandom() {
     consolePrint(gDatafix.dateText.c_str(), static_cast<int>(gDatafix.dateText.size()));
     PF_TRY(stepBoundary());
   }
-  return closeAllFiles();
+  return closeFilesOrFail();
 }

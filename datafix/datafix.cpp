@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/dates.h"
 #include "common/report.h"
+#include "datafix/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -13,11 +14,6 @@
 
 DatafixState gDatafix;
 float eighthsTable[EIGHTHS_ENTRIES];
-
-static void clearState() {
-  gDatafix = DatafixState{};
-  for (float& entry : eighthsTable) entry = 0;
-}
 
 void makeEighthsTable() {
   int index = 0;
@@ -32,7 +28,7 @@ Flow askLine(const char* prompt, bool questionMark, std::string* answer) {
   return stepBoundary();
 }
 
-std::string priceFileName(const std::string& prefix) { return prefix + gDatafix.ticker + ".DAT"; }
+std::string datafixPriceFile(const std::string& prefix) { return prefix + gDatafix.ticker + ".DAT"; }
 
 void printShownName(const std::string& prefix) {
   consolePrint(prefix.c_str(), static_cast<int>(prefix.size()));
@@ -40,7 +36,7 @@ void printShownName(const std::string& prefix) {
   consolePrint(".dat");
 }
 
-Flow closeAllFiles() {
+Flow closeFilesOrFail() {
   int failure = 0;
   const char* name = "";
   static char failedName[512];
@@ -67,12 +63,21 @@ static void endWithSlash(std::string* prefix) {
   if (prefix->empty() || prefix->back() != '\\') prefix->push_back('\\');
 }
 
-static std::string capitals(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+const char* const MESSAGE_TARGET_IN_USE =
+    "The target file is in use by another program - hit any key and try again later.";
+
+Flow lockTarget(const std::string& target, bool* inUse) {
+  bool locked = false;
+  int rc = fileTryLock(2, &locked);
+  if (rc != 0) return uncaughtFailure(rc, STEP_TARGET_LOCK, target.c_str());
+  *inUse = !locked;
+  if (!*inUse) return FLOW_GO;
+  fileCloseAll();
+  consoleLocate(10, 1);
+  consolePrint(MESSAGE_TARGET_IN_USE);
+  PF_TRY(waitForKey(true));
+  takeKey();
+  return FLOW_GO;
 }
 
 // Both files bear the same name, so a target folder that is the source folder would have
@@ -80,8 +85,8 @@ static std::string capitals(const std::string& text) {
 static Flow refuseSameFile(bool* refused) {
   *refused = false;
   bool same = false;
-  std::string source = priceFileName(gDatafix.sourcePrefix);
-  std::string target = priceFileName(gDatafix.targetPrefix);
+  std::string source = datafixPriceFile(gDatafix.sourcePrefix);
+  std::string target = datafixPriceFile(gDatafix.targetPrefix);
   // A name that cannot be mapped is left to the open that follows, which reports it.
   if (fileSame(source.c_str(), target.c_str(), &same) != 0 || !same) return FLOW_GO;
   *refused = true;
@@ -125,8 +130,16 @@ static Flow session() {
   for (;;) PF_TRY(firstScreen());
 }
 
+void datafixReset() {
+  fileCloseAll();
+  disarmAllTraps();
+  gDatafix = DatafixState{};
+  for (float& entry : eighthsTable) entry = 0;
+  gFailure = Failure{};
+}
+
 int datafixRun() {
-  clearState();
+  datafixReset();
   for (;;) {
     Flow flow = session();
     if (flow == FLOW_TRAP || flow == FLOW_RESTART) {
@@ -135,13 +148,14 @@ int datafixRun() {
       TrapKey key;
       takeTrapEvent(&key);
       consoleClear();
-      fileCloseAll();
-      disarmAllTraps();
-      clearState();
+      datafixReset();
       continue;
     }
-    // Ctrl+Break or an uncaught failure: the files written so far stay as they are.
-    fileCloseAll();
+    // Ctrl+Break: the files are closed as they stand (the lines and records written so far
+    // stay). An uncaught failure: the records written so far stay; a text target being
+    // written is dropped, so the old one stays whole.
+    if (flow == FLOW_FATAL) fileAbandonAll();
+    else fileCloseAll();
     return flow == FLOW_FATAL ? 3 : 0;
   }
 }

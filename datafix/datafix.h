@@ -7,6 +7,11 @@
 // failure (gFailure holds its report, printed by the caller once the machine is restored).
 int datafixRun();
 
+// The Esc restart of datafix, also the one reset of the tests and tools before they drive
+// a piece of it: every file closed, every key trap disarmed, all state (gFailure included)
+// back to empty or zero. datafixRun does it before its first start-up.
+void datafixReset();
+
 // ---- Inside the utility (shared by its source files and its tests) ----
 
 // All of datafix's state. A restart returns every field to empty text or zero.
@@ -26,11 +31,6 @@ constexpr int EIGHTHS_ENTRIES = 11;
 extern float eighthsTable[EIGHTHS_ENTRIES];
 void makeEighthsTable();
 
-// A price with the first decimal digit of its fraction read as a number of eighths. The
-// digit is that of the shortest decimal text that reads back to the same 4-byte real, so a
-// stored 45.3 gives 45.375 and a stored 45.1 gives 45.125.
-float toEighths(float price);
-
 // Where an uncaught failure happened (the location of its report).
 enum DatafixStep {
   STEP_SOURCE_RANDOM_OPEN = 110,   // direction A: the RANDOM source
@@ -42,6 +42,7 @@ enum DatafixStep {
   STEP_LINE_READ = 230,
   STEP_RECORD_ENCODE = 240,
   STEP_RECORD_WRITE = 250,
+  STEP_TARGET_LOCK = 260,          // direction R and the clean-file step: the writer's lock
   STEP_CLEAN_OPEN = 310,           // the clean-file step
   STEP_CLEAN_WRITE = 320,
   STEP_CLOSE = 400,
@@ -51,13 +52,16 @@ enum DatafixStep {
 // (an Esc typed at the prompt restarts here, its answer discarded).
 Flow askLine(const char* prompt, bool questionMark, std::string* answer);
 // The price file of the ticker in a folder: prefix + ticker + ".DAT".
-std::string priceFileName(const std::string& prefix);
+std::string datafixPriceFile(const std::string& prefix);
 // Prints prefix, ticker and ".dat" at the cursor, each a text of its own.
 void printShownName(const std::string& prefix);
-// Closes every file; an uncaught failure of a close (data that could not be written) ends
-// the utility.
-Flow closeAllFiles();
+// Closes every file (fileCloseAll); a failure of a close (data that could not be
+// written) is uncaught and ends the utility.
+Flow closeFilesOrFail();
 
-Flow convertToAscii();    // direction A
-Flow convertToRandom();   // direction R (runs the clean-file step when asked)
-Flow createCleanFile();   // the clean-file step
+// Takes the writer's lock of the RANDOM target open in file 2, so that two conversions
+// never write into one file at once. When another program holds it, *inUse: the user is
+// told the file is in use, a key is waited for and taken, and all files are closed (the
+// caller goes back to the first screen).
+Flow lockTarget(const std::string& target, bool* inUse);
+extern const char* const MESSAGE_TARGET_IN_USE;

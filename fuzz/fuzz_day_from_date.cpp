@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/numtext.h"
 
 namespace {
 

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (chdir(gFolder.c_str()) != 0) abort();
   put("CORVALE", settings);
   headlessStart();
-  gFailure = Failure{};
+  chartReset();
   // Ten times what a chart of the year takes; a drawing whose counting loops no longer
   // move ends by Ctrl+Break when the budget is spent.
   headlessSetBoundaryBudget(2000);

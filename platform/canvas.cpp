@@ -1,11 +1,12 @@
-// The one-bit canvas model. Backends present gCanvas; they never change it.
+// The one-bit canvas model. It knows nothing of the console: the console writes its text
+// into the canvas while the canvas is shown (console.cpp), never the other way round.
+// Backends present gCanvas, and clear it only when they start (headlessStart).
 #include "platform/canvas.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/failure.h"
-#include "platform/console.h"
 #include "platform/font8x8.h"
 #include "platform/hooks.h"
 
@@ -21,9 +22,8 @@ static inline void plot(int x, int y, int value) {
 
 void canvasClear() {
   memset(gCanvas.bits, 0, sizeof gCanvas.bits);
-  gConsole.row = 1;
-  gConsole.col = 1;
   gCanvas.generation++;
+  hookCanvasDrawn(CanvasEvent{DRAWN_CLEAR, 0, 0, 0, 0, 0, nullptr, 0});
 }
 
 int canvasSetPixel(int x, int y, int value) {
@@ -31,6 +31,7 @@ int canvasSetPixel(int x, int y, int value) {
   if (onCanvas(x, y)) {
     plot(x, y, value);
     gCanvas.generation++;
+    hookCanvasDrawn(CanvasEvent{DRAWN_PIXEL, x, y, x, y, value, nullptr, 0});
   }
   return 0;
 }
@@ -56,6 +57,7 @@ int canvasLine(int x0, int y0, int x1, int y1, int value) {
     if (e2 <= dx) { err += dx; y += sy; }
   }
   gCanvas.generation++;
+  hookCanvasDrawn(CanvasEvent{DRAWN_LINE, x0, y0, x1, y1, value, nullptr, 0});
   return 0;
 }
 
@@ -104,6 +106,7 @@ int canvasXorImage(const Image* image, int x, int y) {
     }
   }
   gCanvas.generation++;
+  hookCanvasDrawn(CanvasEvent{DRAWN_IMAGE, x, y, x + image->width - 1, y + image->height - 1, 1, image, 0});
   return 0;
 }
 
@@ -119,6 +122,7 @@ void canvasPutChar(int row, int col, uint8_t ch) {
   const uint8_t* glyph = fontGlyph(ch);
   for (int r = 0; r < 8; r++) gCanvas.bits[(row - 1) * 8 + r][col - 1] = glyph[r];
   gCanvas.generation++;
+  hookCanvasDrawn(CanvasEvent{DRAWN_CHAR, row, col, row, col, 1, nullptr, ch});
 }
 
 void canvasWritePbm(FILE* out) {

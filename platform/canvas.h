@@ -24,7 +24,7 @@ struct Image {
 
 // Every operation that can fail returns a failure code (0 when it worked). Failures
 // injected through the hooks (platform/hooks.h, HOOK_CANVAS) reach the caller the same way.
-void canvasClear();                                     // all 0; text cursor to 1,1
+void canvasClear();                                     // all 0 (consoleClear also homes the cursor)
 int canvasSetPixel(int x, int y, int value);            // off the canvas: clipped, no failure
 int canvasLine(int x0, int y0, int x1, int y1, int value);  // both end pixels; clipped
 bool canvasPixel(int x, int y);                         // 0 off the canvas

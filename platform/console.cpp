@@ -1,9 +1,12 @@
-// The text console model. Backends present gConsole; they never change it.
+// The text console model. While the canvas is shown its text goes into the canvas
+// (canvasPutChar, and a scroll of the canvas rows); the canvas never calls back. Backends
+// present gConsole, and reset it only when they start (consoleReset).
 #include "platform/console.h"
 
 #include <cstring>
 
 #include "platform/canvas.h"
+#include "platform/hooks.h"
 
 ConsoleState gConsole;
 
@@ -83,6 +86,7 @@ static void scrollWindow() {
     memmove(&gCanvas.bits[0][0], &gCanvas.bits[8][0], sizeof(gCanvas.bits[0]) * (192 - 8));
     memset(&gCanvas.bits[184][0], 0, sizeof(gCanvas.bits[0]) * 8);
     gCanvas.generation++;
+    hookCanvasDrawn(CanvasEvent{DRAWN_SCROLL, 0, 0, 0, 0, 0, nullptr, 0});
   } else {
     memmove(&gConsole.cells[0][0], &gConsole.cells[1][0], sizeof(gConsole.cells[0]) * 23);
     blankRow(24);

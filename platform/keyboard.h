@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard as the programs see it: a buffer of keys, key traps, Ctrl+Break, Caps Lock.
-// Backends only call keyboardPress and keyboardBreak; everything else is the model.
+// Backends feed it with keyboardPress and keyboardBreak and reset it when they start
+// (keyboardReset); the rest is for the programs.
 #include <cstdint>
 
 #include "platform/flow.h"

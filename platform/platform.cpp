@@ -55,3 +55,5 @@ Flow waitSeconds(int seconds) {
 }
 
 void systemDate(int* month, int* day, int* year) { gPlatform->today(month, day, year); }
+
+void presentBeforeBlocking() { gPlatform->present(); }

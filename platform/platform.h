@@ -12,7 +12,8 @@ struct PlatformOps {
   // Take whatever input has arrived into the keyboard model (keyboardPress, keyboardBreak);
   // when none has, wait up to waitMs for some (0: do not wait).
   void (*pump)(int waitMs);
-  // Make the console or canvas visible as it stands now.
+  // Make the console or canvas visible as it stands now: what changed since the last
+  // frame is sent; nothing when nothing changed.
   void (*present)(void);
   // Called at a step boundary of the programs' work once gBoundaryCountdown boundaries
   // have passed since the backend last set it (it sets it again each time). May take
@@ -52,3 +53,9 @@ Flow waitForKey(bool trapsAct);
 Flow waitSeconds(int seconds);
 
 void systemDate(int* month, int* day, int* year);
+
+// Called before work that can block or take long: opening a file, its first read or write,
+// closing it with its flush, or the work a progress text announces. What changed on the
+// console or canvas since the last frame is shown now, so the screen never lags behind
+// while the work takes its time; an unchanged screen sends nothing.
+void presentBeforeBlocking();

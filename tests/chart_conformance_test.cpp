@@ -19,7 +19,7 @@ class ChartConformance : public ::testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    gFailure = Failure{};
+    chartReset();
   }
   void TearDown() override { fileCloseAll(); }
   int run(const std::string& script) {

@@ -3,6 +3,7 @@
 // step with its progress text and no-change path on the headless double.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/errors.h"
 #include "chart/pfcolumns.h"
 #include "chart/state.h"
@@ -29,9 +31,9 @@ std::unique_ptr<PriceSeries> makeSeries(const std::vector<Row>& rows) {
   auto s = std::make_unique<PriceSeries>();
   memset(s.get(), 0, sizeof *s);
   for (size_t i = 0; i < rows.size(); i++) {
-    s->rows[i + 1][2] = rows[i].high;
-    s->rows[i + 1][3] = rows[i].low;
-    s->rows[i + 1][4] = rows[i].low;
+    s->rows[i + 1][PRICE_HIGH] = rows[i].high;
+    s->rows[i + 1][PRICE_LOW] = rows[i].low;
+    s->rows[i + 1][PRICE_CLOSE] = rows[i].low;
   }
   s->rowCount = static_cast<float>(rows.size());
   s->capacity = static_cast<int>(rows.size());
@@ -41,13 +43,20 @@ std::unique_ptr<PriceSeries> makeSeries(const std::vector<Row>& rows) {
 
 struct Built {
   BuildResult result;
+  std::unique_ptr<Column[]> table;  // chart's 601 slots
   std::unique_ptr<ColumnList> list;
 };
 
 Built build(const std::vector<Row>& rows, float box, float reversal) {
   auto series = makeSeries(rows);
-  Built b{BUILD_DONE, std::make_unique<ColumnList>()};
-  memset(b.list.get(), 0x7F, sizeof *b.list);  // garbage in every slot not written
+  Built b{BUILD_DONE, std::make_unique<Column[]>(MAX_COLUMNS + 1), std::make_unique<ColumnList>()};
+  // Garbage in every slot and field not written.
+  memset(static_cast<void*>(b.table.get()), 0x7F, sizeof(Column) * (MAX_COLUMNS + 1));
+  memset(static_cast<void*>(b.list.get()), 0x7F, sizeof *b.list);
+  b.list->columns = b.table.get();
+  b.list->capacity = MAX_COLUMNS;
+  b.list->rows = nullptr;
+  b.list->endAfterRow = nullptr;
   b.result = buildColumnList(*series, box, reversal, b.list.get());
   return b;
 }
@@ -167,14 +176,19 @@ TEST(Engine, SeriesExtremes) {
 }
 
 // A plain re-statement of the rules, written for reading rather than speed: every
-// comparison in double, std::floor and std::ceil, no cap on the number of columns.
+// comparison in double, std::floor and std::ceil, no cap on the number of columns. It also
+// notes the rows (1-based) that opened and last moved each column, and the open end of the
+// current column after each row (ends[i] for row i, ends[0] unused).
 struct RefColumn {
   bool rising;
   float bottom, top;
+  int first, last;
 };
 
-bool referenceColumns(const std::vector<Row>& rows, float box, float reversal, std::vector<RefColumn>* out) {
+bool referenceColumns(const std::vector<Row>& rows, float box, float reversal, std::vector<RefColumn>* out,
+                      std::vector<float>* ends = nullptr) {
   out->clear();
+  if (ends) ends->assign(rows.size() + 1, 0.0f);
   if (rows.empty()) return false;
   const double a = std::ceil(static_cast<double>(rows[0].high));
   const double b = std::ceil(static_cast<double>(rows[0].low));
@@ -184,21 +198,40 @@ bool referenceColumns(const std::vector<Row>& rows, float box, float reversal, s
     else if (static_cast<double>(rows[i].low) <= b - reversal) direction = -1;
   }
   if (direction == 0) return false;
-  out->push_back(RefColumn{direction == 1, static_cast<float>(b), static_cast<float>(a)});
+  out->push_back(RefColumn{direction == 1, static_cast<float>(b), static_cast<float>(a), 1, 1});
+  auto openEnd = [](const RefColumn& k) { return k.rising ? k.top : k.bottom; };
+  if (ends) (*ends)[1] = openEnd(out->back());
   const double r = static_cast<double>(box) * reversal;
   for (size_t i = 1; i < rows.size(); i++) {
     const double h = std::floor(static_cast<double>(rows[i].high));
     const double l = std::ceil(static_cast<double>(rows[i].low));
+    const int row = static_cast<int>(i) + 1;
     RefColumn& k = out->back();
     if (k.rising) {
-      if (h > k.top) k.top = static_cast<float>(h);
-      else if (l <= k.top - r) out->push_back(RefColumn{false, static_cast<float>(l), k.top - box});
+      if (h > k.top) {
+        k.top = static_cast<float>(h);
+        k.last = row;
+      } else if (l <= k.top - r) {
+        out->push_back(RefColumn{false, static_cast<float>(l), k.top - box, row, row});
+      }
     } else {
-      if (l < k.bottom) k.bottom = static_cast<float>(l);
-      else if (h >= k.bottom + r) out->push_back(RefColumn{true, k.bottom + box, static_cast<float>(h)});
+      if (l < k.bottom) {
+        k.bottom = static_cast<float>(l);
+        k.last = row;
+      } else if (h >= k.bottom + r) {
+        out->push_back(RefColumn{true, k.bottom + box, static_cast<float>(h), row, row});
+      }
     }
+    if (ends) (*ends)[i + 1] = openEnd(out->back());
   }
   return true;
+}
+
+// Rows that reverse on every row: n rows give n - 1 columns with box 1, reversal 1.
+std::vector<Row> zigzag(int n) {
+  std::vector<Row> rows;
+  for (int i = 0; i < n; i++) rows.push_back(i % 2 ? Row{10, 10} : Row{12, 12});
+  return rows;
 }
 
 bool whole(float v) { return std::floor(v) == v; }
@@ -278,12 +311,90 @@ TEST(Engine, RandomSeriesAgreeWithThePlainRules) {
   EXPECT_GT(overflowed, 0);
 }
 
-// Rows that reverse on every row: n rows give n - 1 columns with box 1, reversal 1.
-std::vector<Row> zigzag(int n) {
-  std::vector<Row> rows;
-  for (int i = 0; i < n; i++) rows.push_back(i % 2 ? Row{10, 10} : Row{12, 12});
-  return rows;
+// The engine over storage its caller gives it, sized to the series: 5,000 and 200,000 rows
+// (far past chart's tables), every table exactly as long as it must be, so that
+// AddressSanitizer sees a write past any of them. The columns agree with the plain rules,
+// and so do the two traces: the rows that made each column and the open end after each row.
+TEST(Engine, CallerStorageOfAnySizeWithTraces) {
+  std::mt19937 rng(20010927);
+  struct Case {
+    int rows;
+    float box, reversal;
+  } cases[] = {{5000, 1, 3}, {5000, 0.5f, 2}, {200000, 1, 3}, {200000, 2.5f, 1}, {3, 1, 1}, {2, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, box " + std::to_string(c.box) + ", reversal " +
+                 std::to_string(c.reversal));
+    std::normal_distribution<float> move(0.0f, 1.0f);
+    std::uniform_real_distribution<float> range(0.0f, 2.0f);
+    std::vector<Row> rows;
+    float price = 60.0f;
+    for (int i = 0; i < c.rows; i++) {
+      price += move(rng);
+      if (price < 2.0f) price = 2.0f + range(rng);
+      const float spread = range(rng);
+      rows.push_back(Row{std::round((price + spread / 2) * 8) / 8, std::round((price - spread / 2) * 8) / 8});
+    }
+    std::vector<RefColumn> ref;
+    std::vector<float> refEnds;
+    const bool hasColumns = referenceColumns(rows, c.box, c.reversal, &ref, &refEnds);
+
+    const size_t n = rows.size();
+    std::vector<std::array<float, 8>> table(n + 1, std::array<float, 8>{});
+    for (size_t i = 0; i < n; i++) {
+      table[i + 1][2] = rows[i].high;
+      table[i + 1][3] = rows[i].low;
+    }
+    // Every row opens at most one column, so rowCount slots are enough.
+    std::vector<Column> columns(n + 1);
+    std::vector<ColumnRows> made(n + 1);
+    std::vector<float> ends(n + 1);
+    ColumnList list{columns.data(), static_cast<int>(n), made.data(), ends.data(), 0, 0, 0};
+    const BuildResult result = buildColumnList(reinterpret_cast<const float(*)[8]>(table.data()), static_cast<int>(n),
+                                               c.box, c.reversal, &list);
+    if (!hasColumns) {
+      EXPECT_EQ(result, BUILD_NO_CHANGE);
+      continue;
+    }
+    ASSERT_EQ(result, BUILD_DONE);
+    ASSERT_EQ(list.columnCount, static_cast<float>(ref.size()));
+    for (size_t k = 1; k <= ref.size(); k++) {
+      const RefColumn& r = ref[k - 1];
+      ASSERT_EQ(columns[k].rising == 1.0f, r.rising) << "column " << k;
+      ASSERT_EQ(columns[k].bottom, r.bottom) << "column " << k;
+      ASSERT_EQ(columns[k].top, r.top) << "column " << k;
+      ASSERT_EQ(made[k].first, r.first) << "column " << k;
+      ASSERT_EQ(made[k].last, r.last) << "column " << k;
+    }
+    for (size_t i = 1; i <= n; i++) ASSERT_EQ(ends[i], refEnds[i]) << "row " << i;
+
+    // The untraced build over the same storage gives the same columns.
+    std::vector<Column> plain(n + 1);
+    ColumnList untraced{plain.data(), static_cast<int>(n), nullptr, nullptr, 0, 0, 0};
+    ASSERT_EQ(buildColumnList(reinterpret_cast<const float(*)[8]>(table.data()), static_cast<int>(n), c.box,
+                              c.reversal, &untraced),
+              BUILD_DONE);
+    ASSERT_EQ(untraced.columnCount, list.columnCount);
+    EXPECT_EQ(memcmp(plain.data(), columns.data(), sizeof(Column) * (ref.size() + 1)), 0);
+  }
 }
+
+// A table smaller than the columns: the build stops at its last slot and says so.
+TEST(Engine, CallerTableFullEndsTheBuild) {
+  const std::vector<Row> rows = zigzag(12);
+  std::vector<std::array<float, 8>> table(rows.size() + 1, std::array<float, 8>{});
+  for (size_t i = 0; i < rows.size(); i++) {
+    table[i + 1][2] = rows[i].high;
+    table[i + 1][3] = rows[i].low;
+  }
+  for (int capacity : {1, 5, 10, 11}) {
+    std::vector<Column> columns(static_cast<size_t>(capacity) + 1);
+    ColumnList list{columns.data(), capacity, nullptr, nullptr, 0, 0, 0};
+    BuildResult r = buildColumnList(reinterpret_cast<const float(*)[8]>(table.data()), 12, 1, 1, &list);
+    EXPECT_EQ(r, capacity < 11 ? BUILD_TOO_MANY_COLUMNS : BUILD_DONE) << capacity;
+    EXPECT_EQ(list.columnCount, static_cast<float>(capacity < 11 ? capacity : 11)) << capacity;
+  }
+}
+
 
 TEST(Engine, TheTableHoldsSixHundredColumns) {
   Built full = build(zigzag(601), 1, 1);
@@ -303,9 +414,7 @@ class EngineStep : public testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    resetChartState();
-    resetErrorHandling();
-    gFailure = Failure{};
+    chartReset();
     gRequest.boxSize = 1;
     gRequest.reversal = 3;
   }
@@ -319,7 +428,7 @@ TEST_F(EngineStep, ProgressTextThenColumns) {
   consoleLocate(24, 30);
   consolePrint("READING DATA ---");
   load({{10.4f, 9.6f}, {12.2f, 10.5f}, {14.0f, 12.0f}, {13.5f, 10.9f}, {12.0f, 10.2f}, {14.3f, 12.0f}});
-  EXPECT_EQ(buildColumns(), FLOW_GO);
+  EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_GO);
   EXPECT_EQ(headlessRowAt(24, 30, 27), "THINKING ABOUT THE DATA ---");
   EXPECT_EQ(headlessFg(24, 30), 7);
   for (int c = 54; c <= 56; c++) EXPECT_EQ(headlessFg(24, c), 23) << c;
@@ -341,7 +450,7 @@ TEST_F(EngineStep, NoChangeShowsTheMessageWaitsAndRestarts) {
     std::vector<Row> series = {{20, 18}, {21, 17}};
     series.resize(static_cast<size_t>(rows));
     load(series);
-    EXPECT_EQ(buildColumns(), FLOW_RESTART) << rows;
+    EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_RESTART) << rows;
     EXPECT_EQ(headlessClockMs(), 5000) << rows;
     // The text window scrolled by one line: the progress text is on row 23, the message
     // fills row 24 from column 1, and row 1 went off the top.
@@ -354,12 +463,26 @@ TEST_F(EngineStep, NoChangeShowsTheMessageWaitsAndRestarts) {
   }
 }
 
-TEST_F(EngineStep, ColumnSixHundredAndOneEndsWithFailure9) {
+// A series that would open column 601 is not charted: the message (naming the limit and
+// what to do) on row 24 in the manner of the no-change message, 5 seconds, a restart. The
+// column table is never written past its end.
+TEST_F(EngineStep, ColumnSixHundredAndOneShowsTheLimitAndRestarts) {
   gRequest.reversal = 1;
+  consoleLocate(24, 30);
+  consolePrint("READING DATA ---");
+  headlessType("xyz");
   load(zigzag(SERIES_MAX_CAPACITY));
-  EXPECT_EQ(buildColumns(), FLOW_FATAL);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
-  EXPECT_EQ(gFailure.location, 610);
+  EXPECT_EQ(buildColumns(&gSeries, &gColumns), FLOW_RESTART);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  EXPECT_EQ(gKeyboard.keysTaken, 0u);
+  const std::string message = MESSAGE_TOO_MANY_COLUMNS;
+  ASSERT_LT(message.size(), 80u);
+  EXPECT_NE(message.find("600 columns"), std::string::npos);
+  EXPECT_NE(message.find("larger box or reversal"), std::string::npos);
+  EXPECT_EQ(headlessRowAt(23, 30, 27), "THINKING ABOUT THE DATA ---");
+  EXPECT_EQ(headlessRow(24), message + std::string(80 - message.size(), ' '));
+  EXPECT_EQ(headlessFg(24, 1), 7);
   EXPECT_EQ(gColumns.columnCount, 600.0f);
   EXPECT_EQ(gColumns.seriesHigh, 12.0f);
   EXPECT_EQ(gColumns.seriesLow, 10.0f);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "chart/chart.h"
 #include "chart/linemode.h"
 #include "chart_view_support.h"
 
@@ -261,7 +262,7 @@ TEST_F(LineModeTest, TheAnchorOutlivesAVisit) {
   ASSERT_EQ(run("L{Down}{Down}{Right}{Right}L/LR"), FLOW_QUIT);
   EXPECT_FALSE(canvasPixel(22, 22));
   // A restart clears it: the anchor is (0, 0) again.
-  resetChartState();
+  chartReset();
   EXPECT_EQ(gView.anchorX, 0.0f);
   EXPECT_EQ(gView.anchorY, 0.0f);
 }

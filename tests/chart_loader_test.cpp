@@ -63,9 +63,7 @@ class ChartLoader : public ::testing::Test {
     fs::current_path(dir_);
     fs::create_directory("DATA");
     headlessStart();
-    gFailure = Failure{};
-    resetChartState();
-    resetErrorHandling();
+    chartReset();
   }
   void TearDown() override {
     fileCloseAll();
@@ -121,7 +119,7 @@ class ChartLoader : public ::testing::Test {
   Flow load(const std::string& format, const std::string& ticker, float beginDay, float endDay) {
     gSettings = Settings{"C:", dataFolder(), format};
     gRequest = ChartRequest{ticker, beginDay, endDay, 1, 3};
-    return loadPriceSeries();
+    return loadPriceSeries(&gSeries);
   }
   int run(const char* script) {
     headlessType(script);
@@ -173,8 +171,7 @@ TEST_F(ChartLoader, RangesTheTableTakesOrRefuses) {
   for (auto c : cases) {
     SCOPED_TRACE(std::to_string(c.days) + " days");
     fileCloseAll();
-    resetErrorHandling();
-    gFailure = Failure{};
+    chartReset();
     Flow f = load("R", "NEW", 100, 100 + c.days - 1);
     if (c.fits) {
       EXPECT_EQ(f, FLOW_GO);
@@ -248,11 +245,11 @@ TEST_F(ChartLoader, RealPricesFromTheDowJonesFile) {
   randomFile("DATA/DJIA.dat", days);
   ASSERT_EQ(load("R", "DJIA", 1462, 1642), FLOW_GO);
   EXPECT_EQ(gSeries.rowCount, static_cast<float>(inFirstHalf87));
-  EXPECT_EQ(gSeries.rows[1][4], 1927.31f);  // January 2, 1987
+  EXPECT_EQ(gSeries.rows[1][PRICE_CLOSE], 1927.31f);  // January 2, 1987
 
   // And the whole program charts it.
   headlessStart();
-  resetChartState();
+  chartReset();
   settingsFile("R");
   EXPECT_EQ(run("DJIA{Enter}1/1/87{Enter}6/30/87{Enter}10{Enter}3{Enter}"), 0);
   EXPECT_TRUE(gConsole.canvasMode);
@@ -299,9 +296,9 @@ TEST_F(ChartLoader, TradingDayTestOnTheCloseAlone) {
   for (const Case& c : cases) {
     if (!c.enters) continue;
     row++;
-    EXPECT_EQ(gSeries.rows[row][2], c.record.high);
-    EXPECT_EQ(gSeries.rows[row][3], c.record.low);
-    EXPECT_EQ(gSeries.rows[row][4], c.record.close);
+    EXPECT_EQ(gSeries.rows[row][PRICE_HIGH], c.record.high);
+    EXPECT_EQ(gSeries.rows[row][PRICE_LOW], c.record.low);
+    EXPECT_EQ(gSeries.rows[row][PRICE_CLOSE], c.record.close);
   }
   EXPECT_EQ(gSeries.rowCount, static_cast<float>(row));
 }
@@ -340,8 +337,7 @@ TEST_F(ChartLoader, PricedWeekendsPastTheCapacityEndWithFailure9) {
 
   // The same from the request screen: the uncaught report ends the program.
   headlessStart();
-  resetChartState();
-  gFailure = Failure{};
+  chartReset();
   settingsFile("R");
   EXPECT_EQ(run("GM{Enter}1/1/87{Enter}1/15/87{Enter}{Enter}{Enter}"), 3);
   EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
@@ -455,16 +451,16 @@ TEST_F(ChartLoader, AsciiFileIsReadWholeInFileOrder) {
   for (const char* format : {"A", "r", "", "X"}) {
     SCOPED_TRACE(std::string("format \"") + format + "\"");
     fileCloseAll();
-    resetChartState();
+    chartReset();
     ASSERT_EQ(load(format, "GM", 1462, 1463), FLOW_GO);
     ASSERT_EQ(gSeries.rowCount, 4.0f);
     EXPECT_EQ(gSeries.capacity, ASCII_CAPACITY);
     const float want[4][3] = {{10, 9, 9.5f}, {11.125f, 10.875f, 0}, {12, 11, -1}, {13, 12, 20001}};
     for (int r = 0; r < 4; r++) {
-      EXPECT_EQ(gSeries.rows[r + 1][1], 0.0f);
-      for (int k = 0; k < 3; k++) EXPECT_EQ(gSeries.rows[r + 1][k + 2], want[r][k]) << "row " << r + 1;
-      EXPECT_EQ(gSeries.rows[r + 1][5], 0.0f);
-      EXPECT_EQ(gSeries.rows[r + 1][6], 0.0f);
+      EXPECT_EQ(gSeries.rows[r + 1][PRICE_SPARE1], 0.0f);
+      for (int k = 0; k < 3; k++) EXPECT_EQ(gSeries.rows[r + 1][PRICE_HIGH + k], want[r][k]) << "row " << r + 1;
+      EXPECT_EQ(gSeries.rows[r + 1][PRICE_SPARE5], 0.0f);
+      EXPECT_EQ(gSeries.rows[r + 1][PRICE_SPARE6], 0.0f);
     }
     EXPECT_TRUE(slotFree());
   }
@@ -474,19 +470,27 @@ TEST_F(ChartLoader, AsciiTableOfTwoThousandRows) {
   asciiFile("DATA/GM.dat", 2000);
   ASSERT_EQ(load("A", "GM", 0, 0), FLOW_GO);
   EXPECT_EQ(gSeries.rowCount, 2000.0f);
-  EXPECT_EQ(gSeries.rows[1][2], 1.0f);
-  EXPECT_EQ(gSeries.rows[2000][2], 2000.0f);
-  EXPECT_EQ(gSeries.rows[2000][3], 1999.0f);
+  EXPECT_EQ(gSeries.rows[1][PRICE_HIGH], 1.0f);
+  EXPECT_EQ(gSeries.rows[2000][PRICE_HIGH], 2000.0f);
+  EXPECT_EQ(gSeries.rows[2000][PRICE_LOW], 1999.0f);
 
-  // Line 2001 never takes a row: failure 9, through the uncaught report.
+  // Line 2001 never takes a row: the limit is named on row 24, 5 seconds pass and the
+  // program restarts; the table's last row plus one stays untouched.
   asciiFile("DATA/GM.dat", 2001);
   headlessStart();
-  resetChartState();
+  chartReset();
   settingsFile("A");
-  EXPECT_EQ(run("GM{Enter}{Enter}{Enter}"), 3);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
-  EXPECT_EQ(gSeries.rows[2000][2], 2000.0f);
-  EXPECT_EQ(gSeries.rows[2000 + 1][2], 0.0f);   // the table's last row plus one: untouched
+  EXPECT_EQ(load("A", "GM", 0, 0), FLOW_RESTART);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  EXPECT_EQ(gSeries.rows[2000][PRICE_HIGH], 2000.0f);
+  EXPECT_EQ(gSeries.rows[2000 + 1][PRICE_HIGH], 0.0f);
+  const std::string message = MESSAGE_TOO_MANY_LINES;
+  ASSERT_LT(message.size(), 80u);
+  EXPECT_NE(message.find("2000 lines"), std::string::npos);
+  EXPECT_EQ(headlessRowAt(23, 30, 16), "READING DATA ---");
+  EXPECT_EQ(headlessRow(24), message + std::string(80 - message.size(), ' '));
+  fileCloseAll();
 }
 
 TEST_F(ChartLoader, AsciiFailuresEndTheProgram) {
@@ -501,8 +505,7 @@ TEST_F(ChartLoader, AsciiFailuresEndTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     headlessStart();
-    resetChartState();
-    gFailure = Failure{};
+    chartReset();
     put("DATA/GM.dat", c.content);
     settingsFile("A");
     EXPECT_EQ(run("GM{Enter}{Enter}{Enter}"), 3);
@@ -525,8 +528,7 @@ TEST_F(ChartLoader, MissingFilesAndFolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.folder);
     headlessStart();
-    resetChartState();
-    gFailure = Failure{};
+    chartReset();
     std::string folder = dataFolder();
     folder = folder.substr(0, folder.size() - 5) + c.folder;
     settingsFile(c.format, folder);
@@ -564,7 +566,7 @@ TEST_F(ChartLoader, PriceFileName) {
   for (const Case& c : cases) {
     gSettings = Settings{c.drive, c.folder, "R"};
     gRequest.ticker = c.ticker;
-    EXPECT_EQ(priceFileName(), c.name);
+    EXPECT_EQ(chartPriceFile(), c.name);
   }
 }
 

@@ -41,7 +41,7 @@ constexpr int64_t kMonkeyBudget = 40'000'000;
 
 int runChart(const std::string& script, const Injected* fault = nullptr, int64_t budget = kBudget) {
   headlessStart();
-  gFailure = Failure{};
+  chartReset();
   headlessSetBoundaryBudget(budget);
   arm(fault);
   headlessType(script.c_str());
@@ -104,10 +104,13 @@ TEST(ChartFaultSweep, EveryFileOperationFailingEndsInItsHandlerWithTheFilesIntac
         cleanSettings = get("CORVALE");
         return;
       }
-      // The settings file is the one of the start, or a start of the one the dialog writes.
+      // The settings file is the one of the start, or none, or the whole one the dialog
+      // writes; nothing else is left in the folder.
       std::string now = get("CORVALE");
       if (sc.settings) EXPECT_EQ(now, settings);
-      else EXPECT_TRUE(now == "<missing>" || startsWith(cleanSettings, now)) << now;
+      else EXPECT_TRUE(now == "<missing>" || now == cleanSettings) << now;
+      for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".pf-partial."), std::string::npos) << e.path();
       bool guarded = f->kind == FAULT_OPEN &&
                      std::find(sc.guardedOpens.begin(), sc.guardedOpens.end(), f->nth) != sc.guardedOpens.end();
       if (guarded && status == 0) {
@@ -395,12 +398,10 @@ TEST(ChartMonkey, RandomKeysEndByCtrlBreakOrASpecifiedFailure) {
 // loadPriceSeries on its own, on DATA/<ticker>.dat in the ASCII layout.
 Flow loadAscii(const std::string& ticker) {
   headlessStart();
-  resetChartState();
-  resetErrorHandling();
-  gFailure = Failure{};
+  chartReset();
   gSettings = Settings{"C:", "DATA\\", "A"};
   gRequest = ChartRequest{ticker, 0, 0, 1, 3};
-  Flow f = loadPriceSeries();
+  Flow f = loadPriceSeries(&gSeries);
   fileCloseAll();
   return f;
 }
@@ -417,12 +418,16 @@ TEST(ChartLargeInput, AFiftyMegabyteAsciiFileStopsAtRow2001WithoutBeingReadToIts
     size += block.size();
   }
   out.close();
-  EXPECT_EQ(runChart("DJ{Enter}10{Enter}3{Enter}"), 3);
-  EXPECT_EQ(gFailure.code, FAIL_SUBSCRIPT);
-  // The settings file costs two reads (its line, then the end); the 2,001 lines lie in the
-  // first buffer or two of the 800 the file fills.
+  // The limit is named, and after 5 seconds the request screen is back (the script's end
+  // then presses Ctrl+Break there).
+  EXPECT_EQ(runChart("DJ{Enter}10{Enter}3{Enter}"), 0);
+  EXPECT_EQ(gFailure.code, 0);
+  EXPECT_EQ(headlessClockMs(), 5000);
+  EXPECT_TRUE(startsWith(headlessRowAt(8, 5, 24), "Company ticker symbol"));
+  // The settings file costs two reads a start (its line, then the end); the 2,001 lines
+  // lie in the first buffer or two of the 800 the file fills.
   const long long linesBuffers = static_cast<long long>(djiaAscii(0, 2001).size() / 65520) + 1;
-  EXPECT_LE(gFaults.seen[FAULT_READ], 2 + linesBuffers);
+  EXPECT_LE(gFaults.seen[FAULT_READ], 4 + linesBuffers);
   EXPECT_GT(static_cast<long long>(size / 65520), 100 * linesBuffers);
   EXPECT_EQ(fs::file_size("DATA/DJ.dat"), size);
 
@@ -430,7 +435,7 @@ TEST(ChartLargeInput, AFiftyMegabyteAsciiFileStopsAtRow2001WithoutBeingReadToIts
   put("DATA/DJ2000.dat", djiaAscii(0, 2000));
   EXPECT_EQ(loadAscii("DJ2000"), FLOW_GO);
   EXPECT_EQ(gSeries.rowCount, 2000.0f);
-  EXPECT_EQ(gSeries.rows[2000][4], djia()[1999].close);
+  EXPECT_EQ(gSeries.rows[2000][PRICE_CLOSE], djia()[1999].close);
 }
 
 TEST(ChartLargeInput, AFiftyMegabyteRandomFileIsReadOnlyOverTheRequestedRange) {
@@ -499,9 +504,9 @@ TEST(ChartLargeInput, HostileAsciiLinesReadByTheItemRules) {
     ASSERT_EQ(gSeries.rowCount, static_cast<float>(c.rows.size()));
     for (size_t i = 0; i < c.rows.size(); i++) {
       SCOPED_TRACE("row " + std::to_string(i + 1));
-      EXPECT_EQ(gSeries.rows[i + 1][2], c.rows[i].high);
-      EXPECT_EQ(gSeries.rows[i + 1][3], c.rows[i].low);
-      EXPECT_EQ(gSeries.rows[i + 1][4], c.rows[i].close);
+      EXPECT_EQ(gSeries.rows[i + 1][PRICE_HIGH], c.rows[i].high);
+      EXPECT_EQ(gSeries.rows[i + 1][PRICE_LOW], c.rows[i].low);
+      EXPECT_EQ(gSeries.rows[i + 1][PRICE_CLOSE], c.rows[i].close);
     }
   }
 }
@@ -542,15 +547,15 @@ TEST(ChartLargeInput, AFileEndingAnywhereFailsOnlyInsideALinesFirstThreeItems) {
     ASSERT_EQ(gSeries.rowCount, static_cast<float>(rows));
     if (rows == 0) continue;
     const Quote& last = djia()[rows - 1];
-    EXPECT_EQ(gSeries.rows[rows][2], last.close);
-    EXPECT_EQ(gSeries.rows[rows][3], last.close);
+    EXPECT_EQ(gSeries.rows[rows][PRICE_HIGH], last.close);
+    EXPECT_EQ(gSeries.rows[rows][PRICE_LOW], last.close);
     float close = last.close;
     if (ok && !partial.empty()) {
       std::string text = partial.substr(third + 1);
       while (!text.empty() && text[0] == ' ') text.erase(0, 1);
       close = strtof(text.c_str(), nullptr);  // the part of the close that is there (0 for none)
     }
-    EXPECT_EQ(gSeries.rows[rows][4], close);
+    EXPECT_EQ(gSeries.rows[rows][PRICE_CLOSE], close);
   }
   EXPECT_GT(failed, 0);
 }

@@ -52,7 +52,7 @@ class ChartStartup : public ::testing::Test {
     dir_ = buf.data();
     fs::current_path(dir_);
     headlessStart();
-    gFailure = Failure{};
+    chartReset();
     keysBefore_ = gKeyboard.keysTaken;
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/chartview.h"
 #include "chart/errors.h"
 #include "chart/state.h"
@@ -102,9 +103,7 @@ class ChartTest : public testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    resetChartState();
-    resetErrorHandling();
-    gFailure = Failure{};
+    chartReset();
     gView.verticalStep = 5;
     gRequest.ticker = "GM";
     gRequest.boxSize = 1;
@@ -117,7 +116,7 @@ class ChartTest : public testing::Test {
   uint64_t keysBefore_ = 0;
 
   static void setColumns(const std::vector<Column>& columns, float seriesLow, float seriesHigh) {
-    memset(&gColumns, 0, sizeof gColumns);
+    resetChartColumns();
     for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(MAX_COLUMNS); i++) gColumns.columns[i + 1] = columns[i];
     gColumns.columnCount = static_cast<float>(columns.size());
     gColumns.seriesLow = seriesLow;

@@ -145,7 +145,8 @@ TEST_F(ChartTest, PriceScaleLabelsAndDots) {
     CanvasCopy expected{};
     for (int y = 4; y <= 197; y++) setPixelOf(&expected, 50, y, true);
     for (const Label& l : c.labels) {
-      std::string text = " " + std::to_string(l.price) + " ";
+      std::string text(1, ' ');
+      text += std::to_string(l.price) + " ";
       EXPECT_EQ(cellText(l.row, 1, static_cast<int>(text.size())), text) << c.name;
       // N = 2: the run of dots ends at 7 x 2 + 52 = 66, so only x = 51 is drawn.
       setPixelOf(&expected, 51, l.dotRow, true);
@@ -545,9 +546,9 @@ TEST_F(ChartTest, GoldenCanvasOfTheDow1987) {
   ASSERT_EQ(closes.size(), 253u);
   memset(&gSeries, 0, sizeof gSeries);
   for (size_t i = 0; i < closes.size(); i++) {
-    gSeries.rows[i + 1][2] = closes[i];
-    gSeries.rows[i + 1][3] = closes[i];
-    gSeries.rows[i + 1][4] = closes[i];
+    gSeries.rows[i + 1][PRICE_HIGH] = closes[i];
+    gSeries.rows[i + 1][PRICE_LOW] = closes[i];
+    gSeries.rows[i + 1][PRICE_CLOSE] = closes[i];
   }
   gSeries.rowCount = static_cast<float>(closes.size());
   gSeries.capacity = ASCII_CAPACITY;
@@ -555,7 +556,7 @@ TEST_F(ChartTest, GoldenCanvasOfTheDow1987) {
   gRequest.ticker = "DJIA";
   gRequest.boxSize = 20;
   gRequest.reversal = 3;
-  ASSERT_EQ(buildColumns(), FLOW_GO);
+  ASSERT_EQ(buildColumns(&gSeries, &gColumns), FLOW_GO);
   ASSERT_EQ(run(""), FLOW_QUIT);
 
   const std::string golden = sourcePath("tests/golden/djia1987_box20_rev3.pbm");
@@ -581,7 +582,7 @@ class WholeChart : public testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    gFailure = Failure{};
+    chartReset();
     std::string folder = dir_.path + "/DATA/";
     for (char& c : folder)
       if (c == '/') c = '\\';

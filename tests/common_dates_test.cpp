@@ -1,4 +1,4 @@
-// The calendar: date text to day numbers and back, and the value rule of texts.
+// The calendar: date text to day numbers and back.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/numtext.h"
 
 namespace {
 
@@ -97,39 +98,6 @@ TEST_F(Dates, DayNumbersOutsideTheDataStillGiveEightCharacters) {
   for (float day : odd) EXPECT_EQ(dateFromDay(day).size(), 8u) << day;
   EXPECT_EQ(dateFromDay(-5), " 1/-5/83");
   EXPECT_EQ(dateFromDay(std::numeric_limits<float>::quiet_NaN()), " 1/ 0/83");
-}
-
-struct ValueCase {
-  const char* text;
-  float value;
-};
-
-TEST(NumericValue, Table) {
-  const ValueCase cases[] = {
-      {"1/", 1},        {"/1", 0},          {"", 0},          {"  \t\n5", 5},
-      {"-2.5", -2.5f},  {"+7", 7},          {".5", 0.5f},     {"5.", 5},
-      {".", 0},         {"-", 0},           {"1E3", 1000},    {"1e3", 1000},
-      {"1D2", 100},     {"1d-2", 0.01f},    {"1.5e+1", 15},   {"1e", 1},
-      {"1e+", 1},       {"12abc", 12},      {"1.2.3", 1.2f},  {"0.000", 0},
-      {"1e40", FLT_MAX}, {"-1e40", -FLT_MAX}, {"1e-60", 0},   {"\r5", 0},
-      {"0.1", 0.1f},    {"45.375", 45.375f}, {"E5", 0},       {"00012", 12},
-      {"3.4028235e38", FLT_MAX}, {"1e99999999999999999999", FLT_MAX},
-      {"0.00000000000000000000000000000000000000000000000000001e60", 1e7f},
-  };
-  for (const ValueCase& c : cases) EXPECT_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
-}
-
-TEST(NumericValue, LengthBoundsTheText) {
-  const char text[] = "123456";
-  EXPECT_EQ(numericValue(text, 2), 12);
-  EXPECT_EQ(numericValue(text, 0), 0);
-  EXPECT_EQ(decimalPrefixValue(" 5", 2), 0);  // the item reader skips nothing
-}
-
-TEST(NumericValue, CorrectlyRoundedToFourBytes) {
-  // Halfway between 1 and the next single, and a hair above it.
-  EXPECT_EQ(numericValue("1.000000059604644775390625"), 1.0f);
-  EXPECT_EQ(numericValue("1.000000059604644775390626"), std::nextafter(1.0f, 2.0f));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Number text: the digits every number is written with, and rounding ties to even.
+// Number text: the digits every number is written with, the value rule of texts, and
+// rounding ties to even.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -99,7 +100,6 @@ TEST(RoundEven, TiesGoToTheEvenNeighbour) {
   for (const auto& c : cases) EXPECT_EQ(roundEven(c.value), c.rounded) << c.value;
 }
 
-}  // namespace
 
 // Values with few binary places (prices in eighths, halves of a cent...) take a shorter
 // road; its text must be the exact decimal expansion, as for every other value.
@@ -117,7 +117,42 @@ TEST(NumberTextFewBinaryPlaces, MatchesTheExactDecimalExpansion) {
     while (expect.back() == '0') expect.pop_back();
     if (expect.back() == '.') expect.pop_back();
     if (expect.rfind("0.", 0) == 0) expect.erase(0, 1);
-    if (expect.empty()) expect = "0";
+    if (expect.empty()) expect.assign(1, '0');
     ASSERT_EQ(numberText(v), expect) << static_cast<double>(v);
   }
 }
+
+struct ValueCase {
+  const char* text;
+  float value;
+};
+
+TEST(NumericValue, Table) {
+  const ValueCase cases[] = {
+      {"1/", 1},        {"/1", 0},          {"", 0},          {"  \t\n5", 5},
+      {"-2.5", -2.5f},  {"+7", 7},          {".5", 0.5f},     {"5.", 5},
+      {".", 0},         {"-", 0},           {"1E3", 1000},    {"1e3", 1000},
+      {"1D2", 100},     {"1d-2", 0.01f},    {"1.5e+1", 15},   {"1e", 1},
+      {"1e+", 1},       {"12abc", 12},      {"1.2.3", 1.2f},  {"0.000", 0},
+      {"1e40", FLT_MAX}, {"-1e40", -FLT_MAX}, {"1e-60", 0},   {"\r5", 0},
+      {"0.1", 0.1f},    {"45.375", 45.375f}, {"E5", 0},       {"00012", 12},
+      {"3.4028235e38", FLT_MAX}, {"1e99999999999999999999", FLT_MAX},
+      {"0.00000000000000000000000000000000000000000000000000001e60", 1e7f},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(numericValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumericValue, LengthBoundsTheText) {
+  const char text[] = "123456";
+  EXPECT_EQ(numericValue(text, 2), 12);
+  EXPECT_EQ(numericValue(text, 0), 0);
+  EXPECT_EQ(decimalPrefixValue(" 5", 2), 0);  // the item reader skips nothing
+}
+
+TEST(NumericValue, CorrectlyRoundedToFourBytes) {
+  // Halfway between 1 and the next single, and a hair above it.
+  EXPECT_EQ(numericValue("1.000000059604644775390625"), 1.0f);
+  EXPECT_EQ(numericValue("1.000000059604644775390626"), std::nextafter(1.0f, 2.0f));
+}
+
+}  // namespace

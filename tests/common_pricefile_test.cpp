@@ -21,6 +21,7 @@
 #include "common/pricefile.h"
 #include "platform/headless/fault.h"
 #include "platform/files.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -442,7 +443,25 @@ TEST(FailureReport, NamesCodeMeaningAndFile) {
   ASSERT_NE(out, nullptr);
   printFailureReport(out, "chart");
   fclose(out);
-  EXPECT_STREQ(buf, "chart: failure 76 (path not found): C:\\NO_SUCH_FOLDER\\GM.dat\n");
+  EXPECT_STREQ(buf, "chart: failure 76 (path not found): C:\\NO_SUCH_FOLDER\\GM.dat (/NO_SUCH_FOLDER/GM.dat)\n");
+
+  // A file that exists is named by the path it was found at (here in another case).
+  TempDir dir;
+  writeBytes("Ascii/Gm.Dat", "x");
+  uncaughtFailure(FAIL_PERMISSION_DENIED, 3, "ascii\\GM.DAT");
+  out = fmemopen(buf, sizeof buf - 1, "w");
+  ASSERT_NE(out, nullptr);
+  printFailureReport(out, "datafix");
+  fclose(out);
+  EXPECT_STREQ(buf, "datafix: failure 70 (permission denied): ascii\\GM.DAT (./Ascii/Gm.Dat)\n");
+
+  // A name that is already the host path is not named twice.
+  uncaughtFailure(FAIL_FILE_NOT_FOUND, 4, "/no/such/file.dat");
+  out = fmemopen(buf, sizeof buf - 1, "w");
+  ASSERT_NE(out, nullptr);
+  printFailureReport(out, "chart");
+  fclose(out);
+  EXPECT_STREQ(buf, "chart: failure 53 (file not found): /no/such/file.dat\n");
 
   uncaughtFailure(FAIL_OVERFLOW, 1, nullptr);
   out = fmemopen(buf, sizeof buf - 1, "w");

@@ -32,7 +32,7 @@ class DatafixConformance : public ::testing::Test {
  protected:
   void SetUp() override {
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
   }
   void TearDown() override { fileCloseAll(); }
   TempDir dir_;
@@ -63,7 +63,7 @@ TEST_F(DatafixConformance, FileRowMovesDatAndTargetTextTogether) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
     std::filesystem::remove("dst/GM.DAT");
     writeBytes(folder + "/GM.DAT", c.source);
     headlessBreakAtBoundary(c.boundary);

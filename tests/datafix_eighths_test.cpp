@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "datafix/convert.h"
 #include "datafix/datafix.h"
 
 namespace {

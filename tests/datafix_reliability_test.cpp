@@ -29,7 +29,7 @@ constexpr size_t kBuffer = 65520;  // a file's buffer: 2,730 records of 24 bytes
 
 int runDatafix(const std::string& script, const Injected* fault = nullptr, int64_t budget = kBudget) {
   headlessStart();
-  gFailure = Failure{};
+  datafixReset();
   headlessSetBoundaryBudget(budget);
   arm(fault);
   headlessType(script.c_str());
@@ -67,6 +67,14 @@ bool sameRecords(const std::string& a, const std::string& b) {
   for (size_t i = 1; i <= n; i++)
     if (recordOf(a, i) != recordOf(b, i)) return false;
   return true;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // What direction R writes: each line's record, in the order of the lines.
@@ -113,23 +121,27 @@ size_t linesBeforeInHand(const std::vector<std::string>& dates) {
 // ends with the report of the code; the source is never touched; what was written before
 // the failure is in the target.
 
-TEST(DatafixFaultSweep, RandomToAsciiKeepsTheSourceAndEveryLineWrittenBefore) {
+// Direction A writes its text target whole: whatever fails, the old target is there as it
+// was and no new file is left beside it; only a failing close of the source, once the
+// target was complete, leaves the new target.
+TEST(DatafixFaultSweep, RandomToAsciiKeepsTheSourceAndTheOldTargetWhole) {
   Workdir dir;
   const std::vector<Quote>& q = djia();
   const std::string source = djiaRandom(0, q.size());
   const std::string oldTarget = "\" 1/ 3/83\",1,1,1\r\n";
   const std::string script = first("DJ", "A") + "1/1/83{Enter}12/31/99{Enter}";
   std::string clean;
-  std::vector<std::string> cleanDates;
   SweepCounts counts = faultSweep({FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE}, [&](const Injected* f) {
     put("src/DJ.DAT", source);
     put("dst/DJ.DAT", oldTarget);
     int status = runDatafix(script, f);
     ASSERT_TRUE(get("src/DJ.DAT") == source) << "the source changed";
     std::string target = get("dst/DJ.DAT");
+    EXPECT_EQ(folderEntries("dst"), std::vector<std::string>{"DJ.DAT"}) << "a new file was left behind";
     if (!f) {
       ASSERT_EQ(status, 0);
       clean = target;
+      std::vector<std::string> cleanDates;
       for (size_t at = 0; at < clean.size(); at = clean.find('\n', at) + 1) cleanDates.push_back(clean.substr(at + 1, 8));
       // One line a record: 2/29/96 and 3/1/96 are one day in the programs' calendar.
       std::vector<int> days;
@@ -140,25 +152,9 @@ TEST(DatafixFaultSweep, RandomToAsciiKeepsTheSourceAndEveryLineWrittenBefore) {
     EXPECT_EQ(status, 3);
     EXPECT_EQ(gFailure.code, f->code);
     EXPECT_STRNE(gFailure.file, "");
-    // The target is created right before the first record is read: an open that fails
-    // leaves the old one.
-    if (f->kind == FAULT_OPEN) {
-      EXPECT_EQ(target, oldTarget);
-      return;
-    }
-    ASSERT_TRUE(startsWith(clean, target)) << target.size() << " bytes, not the start of the clean run's";
-    if (f->kind == FAULT_CLOSE) {
-      EXPECT_EQ(target, clean);  // the conversion was complete
-    } else if (f->kind == FAULT_WRITE) {
-      // The buffers written before are there (the one whose write failed is there too
-      // unless it was the last, written by the close).
-      EXPECT_GE(target.size(), static_cast<size_t>(f->nth - 1) * kBuffer);
-    } else {
-      // Every line before the one in hand is there.
-      size_t before = linesBeforeInHand(cleanDates);
-      size_t lines = static_cast<size_t>(std::count(target.begin(), target.end(), '\n'));
-      EXPECT_GE(lines, before);
-    }
+    const bool sourceCloseAlone = f->kind == FAULT_CLOSE && f->nth == 1 && !f->persistent;
+    EXPECT_TRUE(target == (sourceCloseAlone ? clean : oldTarget))
+        << target.size() << " bytes, neither the old target nor the whole new one";
   });
   printf("[ sweep    ] datafix A          opens %lld, reads %lld, writes %lld, closes %lld: %d runs\n",
          counts.ops[FAULT_OPEN], counts.ops[FAULT_READ], counts.ops[FAULT_WRITE], counts.ops[FAULT_CLOSE],
@@ -316,7 +312,7 @@ TEST(DatafixMonkey, RandomKeysEndByCtrlBreakOrASpecifiedFailure) {
     headlessType(keys.script.c_str());
     for (;;) {
       int left = headlessScriptLeft();
-      gFailure = Failure{};
+      datafixReset();
       int status = datafixRun();
       sessions++;
       std::string ending;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/report.h"
+#include "datafix/convert.h"
 #include "datafix/datafix.h"
 #include "platform/console.h"
 #include "platform/headless/fault.h"
@@ -85,7 +86,7 @@ class DatafixRun : public ::testing::Test {
     mkdir("src", 0755);
     mkdir("dst", 0755);
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
   }
   void TearDown() override {
     fileCloseAll();
@@ -170,7 +171,7 @@ TEST_F(DatafixRun, PrefixGetsOneFinalBackslash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
     faultArm(FAULT_OPEN, 1, FAIL_PATH_NOT_FOUND);
     EXPECT_EQ(run(first("GM", "A", c.typed, "dst")), 3);
     EXPECT_EQ(gFailure.code, FAIL_PATH_NOT_FOUND);
@@ -443,7 +444,7 @@ TEST_F(DatafixRun, RandomLineCutShortFailsKeepingEarlierRecords) {
   };
   for (const char* text : texts) {
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
     std::filesystem::remove("dst/GM.DAT");
     spit("src/GM.DAT", text);
     EXPECT_EQ(run(first("GM", "R") + "N{Enter}"), 3);
@@ -460,7 +461,7 @@ TEST_F(DatafixRun, DayBelowOneIsABadRecordNumber) {
   EXPECT_EQ(slurp("dst/GM.DAT"), randomImage({{2, {1, 2, 3}}}));
   // As the begin date of direction A: the target exists, empty.
   headlessStart();
-  gFailure = Failure{};
+  datafixReset();
   spit("src/IBM.DAT", randomImage({{1, {1, 2, 3}}}));
   EXPECT_EQ(run(first("IBM", "A") + dates("1/0/83", "1/5/83")), 3);
   EXPECT_EQ(gFailure.code, FAIL_BAD_RECORD_NUMBER);
@@ -481,7 +482,7 @@ TEST_F(DatafixRun, InjectedWriteFailureLeavesTheSourceUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     headlessStart();
-    gFailure = Failure{};
+    datafixReset();
     spit("src/GM.DAT", c.source);
     faultArm(FAULT_WRITE, 1, FAIL_DISK_FULL, true);
     EXPECT_EQ(run(c.script), 3);

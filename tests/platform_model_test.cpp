@@ -86,15 +86,19 @@ TEST(Files, NamesMapOntoHostFoldersWithoutRegardToCase) {
       {"C:DATA\\STOCKS\\GM.DAT", 0, "./Data/Stocks/gm.dat"},
       {":data/stocks/Gm.Dat", 0, "./Data/Stocks/gm.dat"},
       {"corvale", 0, "./CORVALE"},
-      {"C:DATA\\NONE.DAT", FAIL_FILE_NOT_FOUND, nullptr},
-      {"MISSING\\GM.DAT", FAIL_PATH_NOT_FOUND, nullptr},
-      {"C:DATA\\STOCKS\\GM.DAT\\X", FAIL_PATH_NOT_FOUND, nullptr},
+      // A failure leaves the path tried: the folders found, then the rest as named.
+      {":IBM.dat", FAIL_FILE_NOT_FOUND, "./IBM.dat"},
+      {"C:DATA\\NONE.DAT", FAIL_FILE_NOT_FOUND, "./Data/NONE.DAT"},
+      {"MISSING\\GM.DAT", FAIL_PATH_NOT_FOUND, "./MISSING/GM.DAT"},
+      {"data\\\\NO\\\\SUCH/GM.DAT", FAIL_PATH_NOT_FOUND, "./Data/NO/SUCH/GM.DAT"},
+      {"C:DATA\\STOCKS\\GM.DAT\\X", FAIL_PATH_NOT_FOUND, "./Data/Stocks/GM.DAT/X"},
+      {"C:DATA\\STOCKS\\", 0, "./Data/Stocks"},  // the folder (opening it fails with 75)
+      {"C:", FAIL_BAD_FILE_NAME, "./"},
+      {"\\NO_SUCH_ROOT_FOLDER\\GM.DAT", FAIL_PATH_NOT_FOUND, "/NO_SUCH_ROOT_FOLDER/GM.DAT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mapFileName(c.name, false, host, sizeof host), c.code) << c.name;
-    if (c.host) {
-      EXPECT_STREQ(host, c.host) << c.name;
-    }
+    EXPECT_STREQ(host, c.host) << c.name;
   }
   // A leading separator means the root.
   ASSERT_EQ(mapFileName((":" + dir.path + "/data/STOCKS/GM.dat").c_str(), false, host, sizeof host), 0);

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -250,6 +252,42 @@ int breakWhileTooSmall() {
   return f == FLOW_QUIT && gKeyboard.count == 0 ? 0 : 90;
 }
 
+// Before a file operation that can block (an open, a file's first read or write, a close)
+// what changed on the console is sent, each change in a frame of its own; an unchanged
+// screen sends nothing, and later reads of an open file leave the screen to the step
+// boundaries' frames.
+const char* const kFileWords[] = {"ready", "opening", "reading", "closing", "record", "window", "again"};
+
+int framesAroundFiles() {
+  if (terminalStart("test") != 0) return 10;
+  consolePrint("ready");
+  waitSeconds(0);
+  // Nothing changes on screen: these send nothing.
+  const uint8_t* data;
+  int len;
+  uint8_t record[RECORD_LEN] = {};
+  if (fileOpenOutput(1, "f.txt") != 0 || fileWriteText(1, "abc\r\n", 5) != 0 || fileClose(1) != 0) return 70;
+  if (fileOpenInput(1, "f.txt") != 0 || fileInputSpan(1, &data, &len) != 0 || len != 5 || fileClose(1) != 0) return 71;
+  // Each change goes out before the operation that follows it.
+  consolePrint(" opening");
+  if (fileOpenInput(1, "f.txt") != 0) return 72;
+  consolePrint(" reading");
+  if (fileInputSpan(1, &data, &len) != 0) return 73;
+  consolePrint(" closing");
+  if (fileClose(1) != 0) return 74;
+  consolePrint(" record");
+  if (fileOpenRecord(2, "r.dat") != 0) return 75;
+  consolePrint(" window");
+  if (fileWriteRecord(2, 1, record) != 0) return 76;
+  consolePrint(" again");
+  if (fileReadRecord(2, 5000, record) != 0) return 77;  // another window: not the first transfer
+  consolePrint(" end");
+  if (fileClose(2) != 0) return 78;
+  waitSeconds(0);
+  terminalStop();
+  return 0;
+}
+
 // ---- Tests --------------------------------------------------------------------------------
 
 TEST(TermBackend, ModesAreSetAndPutBack) {
@@ -334,3 +372,27 @@ TEST(TermBackend, LongLoopsSendFewFrames) {
 }
 
 }  // namespace
+
+TEST(TermBackend, WhatChangedIsSentBeforeFileOperationsAndNothingElse) {
+  TempDir dir;
+  PtyRun run = runOnPty(framesAroundFiles, {}, true);
+  ASSERT_EQ(run.status, 0);
+  // The frames after the first (the screen cleared at the start), each from its start.
+  std::vector<std::string> frames;
+  const std::string open = "\x1b[?2026h";
+  for (size_t at = run.output.find(open); at != std::string::npos;) {
+    size_t next = run.output.find(open, at + 1);
+    frames.push_back(run.output.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(frames.size(), 1 + std::size(kFileWords)) << run.output;
+  for (size_t i = 0; i < std::size(kFileWords); i++) {
+    const std::string& frame = frames[i + 1];
+    EXPECT_NE(frame.find(kFileWords[i]), std::string::npos) << i << ": " << frame;
+    if (i + 1 < std::size(kFileWords)) {
+      EXPECT_EQ(frame.find(kFileWords[i + 1]), std::string::npos) << i;
+    }
+  }
+  // The read of the second window sent nothing: "again" and "end" went out together at the close.
+  EXPECT_NE(frames.back().find("end"), std::string::npos);
+}

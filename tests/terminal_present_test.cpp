@@ -709,6 +709,16 @@ TEST(TermPresent, ForcedModesThatCannotWorkGiveWay) {
     EXPECT_EQ(presenterCanvasMode(&gP), c.shown) << c.terminal << " " << graphicsName(c.forced);
     EXPECT_EQ(presenterForcedRefused(&gP), c.shown != c.forced) << c.terminal << " " << graphicsName(c.forced);
   }
+  // BOXFOLIO_GRAPHICS, else its old name PFCHART_GRAPHICS.
+  const struct {
+    const char *boxfolio, *pfchart, *counts;
+  } names[] = {{"sixel", "braille", "sixel"}, {nullptr, "braille", "braille"},
+               {"", "braille", "braille"},    {"kitty", nullptr, "kitty"},
+               {nullptr, nullptr, nullptr}};
+  for (const auto& n : names) {
+    const char* v = graphicsVariable(n.boxfolio, n.pfchart);
+    EXPECT_STREQ(v ? v : "(unset)", n.counts ? n.counts : "(unset)");
+  }
 }
 
 TEST(TermPresent, AnswersOfTheTerminal) {

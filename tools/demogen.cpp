@@ -26,6 +26,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/numtext.h"
 #include "platform/failure.h"
 #include "common/pricefile.h"
 #include "platform/files.h"

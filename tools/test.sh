@@ -13,6 +13,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPF_TESTS=ON -DP
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== release build, warnings as errors"
+# The optimiser of a Release build warns where the others do not (GCC's -Wrestrict on string
+# appends), so the whole tree is built once that way too.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPF_TESTS=ON -DPF_BENCH=ON -DPF_WERROR=ON >/dev/null
+cmake --build build-release -j "$jobs" >/dev/null
+
 echo "== sanitizers (address, undefined behaviour)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPF_SANITIZE=ON -DPF_TESTS=ON -DPF_BENCH=OFF -DPF_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"

@@ -20,6 +20,8 @@ struct FaultPlan {
   bool persistent[FAULT_KINDS];      // keep failing once triggered
   bool triggered[FAULT_KINDS];
   long long seen[FAULT_KINDS];       // operations of each kind so far
+  long long tornBytes;               // a failing write stores this many bytes first (0: none)
+  bool cutPending;                   // the write in hand is the torn one
 };
 extern FaultPlan gFaults;
 
@@ -27,3 +29,11 @@ extern FaultPlan gFaults;
 void faultReset();
 // The nth operation of this kind from now (n >= 1) fails with code.
 void faultArm(FaultKind kind, long long nth, int code, bool persistent = false);
+// The nth write from now stores its first `bytes` bytes and then fails with code, as on a
+// disk that fills up in the middle of a write (each later write fails at once when
+// persistent).
+void faultArmTornWrite(long long nth, long long bytes, int code, bool persistent = false);
+
+// Called by the fault hook with every operation, before it decides (the headless double
+// logs file operations this way and makes them slow); nullptr: none.
+extern void (*gFaultObserver)(FaultKind kind);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int SCRIPT_MAX = 1 << 16;
 constexpr int TIMED_MAX = 256;
+constexpr int FRAME_INTERVAL_MS = 16;  // frames inside long work, as the terminal sends them
 
 struct ScriptKey {
   Key key;
@@ -39,9 +40,23 @@ struct HeadlessState {
   int64_t clockMs;
   int month, day, year;
   bool ranOut;
+  // Frames: what a terminal would show. The last frame's cells or canvas, to tell a change.
+  int64_t frames;
+  int64_t lastFrameMs;
+  bool shownCanvas, shownCursor;
+  int shownRow, shownCol;
+  uint64_t shownConsoleGen, shownCanvasGen;
+  int fileOps;
+  int slowMs[FAULT_KINDS];
 };
 
 HeadlessState gH;
+
+// Kept apart from gH, which is cleared at every start: only their counts are.
+Cell gShownCells[CONSOLE_ROWS][CONSOLE_COLS];
+uint8_t gShownBits[CANVAS_H][CANVAS_STRIDE];
+HeadlessFrame gFrameLog[HEADLESS_FRAME_LOG];
+HeadlessFileOp gFileOpLog[HEADLESS_FILE_OP_LOG];
 
 void deliver(const ScriptKey& k) {
   if (k.isBreak) keyboardBreak();
@@ -89,7 +104,57 @@ void hPump(int waitMs) {
   regrant();
 }
 
-void hPresent() {}
+// A frame is sent when what the terminal would show changed since the last one: the
+// cells of the text screen or the canvas, which of the two, the cursor.
+void hPresent() {
+  const bool canvas = gConsole.canvasMode;
+  const bool cursor = gConsole.cursorShown;
+  bool changed = gH.frames == 0 || canvas != gH.shownCanvas || cursor != gH.shownCursor ||
+                 (cursor && (gConsole.row != gH.shownRow || gConsole.col != gH.shownCol));
+  if (!changed && !canvas && gConsole.generation != gH.shownConsoleGen)
+    changed = memcmp(gShownCells, gConsole.cells, sizeof gShownCells) != 0;
+  if (!changed && canvas && gCanvas.generation != gH.shownCanvasGen)
+    changed = memcmp(gShownBits, gCanvas.bits, sizeof gShownBits) != 0;
+  gH.shownConsoleGen = gConsole.generation;
+  gH.shownCanvasGen = gCanvas.generation;
+  if (!changed) return;
+  memcpy(gShownCells, gConsole.cells, sizeof gShownCells);
+  memcpy(gShownBits, gCanvas.bits, sizeof gShownBits);
+  gH.shownCanvas = canvas;
+  gH.shownCursor = cursor;
+  gH.shownRow = gConsole.row;
+  gH.shownCol = gConsole.col;
+  if (gH.frames < HEADLESS_FRAME_LOG) {
+    HeadlessFrame& f = gFrameLog[gH.frames];
+    f.canvas = canvas;
+    f.clockMs = gH.clockMs;
+    f.fileOps = gH.fileOps;
+    f.text.clear();
+    if (!canvas) f.text = headlessScreenText();
+  }
+  gH.frames++;
+  gH.lastFrameMs = gH.clockMs;
+}
+
+// The next step boundary is looked at (a slow operation moved the clock on: a frame may
+// be due).
+void lookAtNextBoundary() {
+  gH.boundaries += gH.granted - gBoundaryCountdown;
+  gH.granted = 1;
+  gBoundaryCountdown = 1;
+}
+
+// Every file operation the file layer asks the host for: logged with the frames sent
+// before it, and as slow as headlessSlowFiles made its kind.
+void observeOperation(FaultKind kind) {
+  if (kind == FAULT_CANVAS) return;
+  if (gH.fileOps < HEADLESS_FILE_OP_LOG) gFileOpLog[gH.fileOps] = HeadlessFileOp{kind, gH.frames, gH.clockMs};
+  gH.fileOps++;
+  if (gH.slowMs[kind] > 0) {
+    gH.clockMs += gH.slowMs[kind];
+    lookAtNextBoundary();
+  }
+}
 
 // Brings gH.boundaries up to the boundaries passed so far and grants the next run.
 void regrant() {
@@ -112,6 +177,7 @@ void hBoundary() {
     gH.ranOut = true;
     keyboardBreak();
   }
+  if (gH.clockMs - gH.lastFrameMs >= FRAME_INTERVAL_MS) hPresent();
   regrant();
 }
 
@@ -168,6 +234,7 @@ void headlessStart() {
   gConsole.canvasMode = false;
   consoleReset();
   canvasClear();
+  gFaultObserver = observeOperation;
   platformUse(&kHeadless);
 }
 
@@ -244,4 +311,27 @@ bool headlessWritePbm(const char* path) {
   if (!f) return false;
   canvasWritePbm(f);
   return fclose(f) == 0;
+}
+
+int64_t headlessFrames() { return gH.frames; }
+
+const HeadlessFrame* headlessFrame(int64_t i) {
+  if (i < 0 || i >= gH.frames || i >= HEADLESS_FRAME_LOG) return nullptr;
+  return &gFrameLog[i];
+}
+
+std::string headlessShownText() {
+  const HeadlessFrame* last = headlessFrame(gH.frames - 1);
+  return last != nullptr ? last->text : std::string();
+}
+
+int headlessFileOps() { return gH.fileOps; }
+
+const HeadlessFileOp* headlessFileOp(int i) {
+  if (i < 0 || i >= gH.fileOps || i >= HEADLESS_FILE_OP_LOG) return nullptr;
+  return &gFileOpLog[i];
+}
+
+void headlessSlowFiles(FaultKind kind, int ms) {
+  if (kind >= 0 && kind < FAULT_KINDS) gH.slowMs[kind] = ms;
 }

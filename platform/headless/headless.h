@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/headless/fault.h"
 #include "platform/keyboard.h"
 
 // Installs the double and resets every model (console, canvas, keyboard, files, faults),
@@ -38,3 +39,32 @@ std::string headlessRowAt(int row, int col, int len);
 int headlessFg(int row, int col);
 int headlessBg(int row, int col);
 bool headlessWritePbm(const char* path);          // the canvas as binary PBM
+
+// Frames: the double presents as the terminal does, a frame whenever what a terminal
+// would show changed (the text screen's cells, the canvas, which of the two, the cursor):
+// at waits, before file operations that can block, and at step boundaries once 16 ms of
+// the virtual clock have passed since the last frame. The first frames are logged.
+constexpr int HEADLESS_FRAME_LOG = 512;
+struct HeadlessFrame {
+  bool canvas;       // the canvas was shown (text is then empty)
+  std::string text;  // the text screen, as headlessScreenText
+  int64_t clockMs;   // the virtual clock when it was sent
+  int fileOps;       // file operations begun before it
+};
+int64_t headlessFrames();
+const HeadlessFrame* headlessFrame(int64_t i);  // nullptr past the log
+std::string headlessShownText();                // the last frame's text ("" for none or the canvas)
+
+// The file operations the host was asked for (opening, a buffer read or written, closing),
+// with the frames sent before each: while it takes its time, the terminal shows frame
+// frames - 1. The first ones are logged.
+constexpr int HEADLESS_FILE_OP_LOG = 4096;
+struct HeadlessFileOp {
+  FaultKind kind;    // FAULT_OPEN, FAULT_READ, FAULT_WRITE or FAULT_CLOSE
+  int64_t frames;    // frames sent before it began
+  int64_t clockMs;
+};
+int headlessFileOps();
+const HeadlessFileOp* headlessFileOp(int i);    // nullptr past the log
+// Slow storage: every file operation of the kind takes ms of the virtual clock (0: none).
+void headlessSlowFiles(FaultKind kind, int ms);

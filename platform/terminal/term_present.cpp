@@ -13,6 +13,10 @@ GraphicsMode graphicsSetting(const char* value) {
   return GFX_AUTO;
 }
 
+const char* graphicsVariable(const char* boxfolio, const char* pfchart) {
+  return boxfolio != nullptr && boxfolio[0] ? boxfolio : pfchart;
+}
+
 const char* graphicsName(GraphicsMode mode) {
   switch (mode) {
     case GFX_KITTY: return "kitty";

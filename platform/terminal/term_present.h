@@ -11,9 +11,12 @@
 
 enum GraphicsMode : uint8_t { GFX_AUTO, GFX_KITTY, GFX_SIXEL, GFX_BRAILLE, GFX_HALFBLOCK };
 
-// The PFCHART_GRAPHICS setting: kitty, sixel, braille, halfblock or auto (also unset or
+// The BOXFOLIO_GRAPHICS setting: kitty, sixel, braille, halfblock or auto (also unset or
 // anything else).
 GraphicsMode graphicsSetting(const char* value);
+// The value that counts, of BOXFOLIO_GRAPHICS and of its old name PFCHART_GRAPHICS (still
+// read): the new name when it is set and not empty, else the old one (either may be null).
+const char* graphicsVariable(const char* boxfolio, const char* pfchart);
 const char* graphicsName(GraphicsMode mode);
 
 // What the terminal can do, from its answers to the start-up queries and the environment.

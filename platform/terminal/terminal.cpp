@@ -1,7 +1,8 @@
 // The real terminal backend: runs the programs in a Linux terminal.
 //
-// Setting: the environment variable PFCHART_GRAPHICS chooses how the canvas is shown, for
-// terminals that misreport what they can do:
+// Setting: the environment variable BOXFOLIO_GRAPHICS (or its old name PFCHART_GRAPHICS,
+// read when the new one is unset) chooses how the canvas is shown, for terminals that
+// misreport what they can do:
 //   kitty      the kitty graphics protocol (pixel-exact)
 //   sixel      sixel graphics (pixel-exact)
 //   braille    Unicode braille, one dot a pixel on a terminal of 320 x 50 cells or more
@@ -22,8 +23,11 @@
 // step boundaries and during waits and decoded by term_keys.h. The terminal is put back on
 // every way out: terminalStop (normal end, Ctrl+Break), exit(), SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT and the crashing signals (async-signal-safe calls only, then the signal goes on to
-// its earlier handler). Ctrl+Z suspends the program; on resuming the screen is redrawn.
-// SIGWINCH reaches the main loop through a self-pipe.
+// its earlier handler); a text file being written is dropped first, so its target stays as
+// it was. Ctrl+Z suspends the program; on resuming the screen is redrawn. SIGWINCH reaches
+// the main loop through a self-pipe. A signal the program was started with ignored (as by
+// nohup or `trap '' TERM`) stays ignored, as shells leave it: SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, and SIGTSTP, in which case Ctrl+Z does nothing.
 #include "platform/terminal/terminal.h"
 
 #include <errno.h>
@@ -41,6 +45,7 @@
 
 #include "platform/canvas.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/terminal/term_keys.h"
@@ -143,6 +148,7 @@ void restoreNow() {
 }
 
 void onFatalSignal(int sig) {
+  fileAbandonFromSignal();
   restoreNow();
   for (int i = 0; i < FATAL_COUNT; i++)
     if (kFatalSignals[i] == sig) sigaction(sig, &gOldFatal[i], nullptr);
@@ -193,7 +199,20 @@ void enterModes() {
   presenterInvalidate(&gPresenter);
 }
 
+// Whether the program was started with the signal ignored.
+bool inheritedIgnored(int sig) {
+  struct sigaction now;
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// The signals that end the program that may come ignored from the parent; the crashing
+// signals are always caught, since ignoring them means nothing.
+bool mayStayIgnored(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGINT || sig == SIGQUIT; }
+
+bool gTstpIgnored = false;  // Ctrl+Z does nothing: no one would continue the program
+
 void suspendProgram() {
+  if (gTstpIgnored) return;
   restoreNow();
   struct sigaction old;
   installHandler(SIGTSTP, SIG_DFL, &old);
@@ -281,7 +300,9 @@ bool pollOnce(int timeoutMs) {
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) fds[0].revents |= POLLHUP;
   }
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    // The terminal is gone: the program ends as after Ctrl+Break.
+    // The terminal is gone: the program ends as after Ctrl+Break, and a text file being
+    // written is dropped as after SIGHUP (its target stays as it was).
+    fileAbandonFromSignal();
     gTerm.gone = true;
     keyboardBreak();
     something = true;
@@ -441,8 +462,9 @@ int terminalStart(const char* program) {
                                                         strcmp(colorterm, "24bit") == 0)) ||
                               strstr(term, "-direct") != nullptr;
   gPresenter.caps.colors256 = strstr(term, "256color") != nullptr;
-  gTerm.settingName = "PFCHART_GRAPHICS";
-  gPresenter.forced = graphicsSetting(getenv(gTerm.settingName));
+  const char* boxfolioSetting = getenv("BOXFOLIO_GRAPHICS");
+  gTerm.settingName = boxfolioSetting != nullptr && boxfolioSetting[0] ? "BOXFOLIO_GRAPHICS" : "PFCHART_GRAPHICS";
+  gPresenter.forced = graphicsSetting(graphicsVariable(boxfolioSetting, getenv("PFCHART_GRAPHICS")));
 
   gTerm.raw = gTerm.saved;
   gTerm.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
@@ -466,9 +488,13 @@ int terminalStart(const char* program) {
   }
 
   buildRestore();
-  for (int i = 0; i < FATAL_COUNT; i++) installHandler(kFatalSignals[i], onFatalSignal, &gOldFatal[i]);
+  for (int i = 0; i < FATAL_COUNT; i++) {
+    if (mayStayIgnored(kFatalSignals[i]) && inheritedIgnored(kFatalSignals[i])) continue;
+    installHandler(kFatalSignals[i], onFatalSignal, &gOldFatal[i]);
+  }
   installHandler(SIGWINCH, onWakeSignal, nullptr);
-  installHandler(SIGTSTP, onWakeSignal, nullptr);
+  gTstpIgnored = inheritedIgnored(SIGTSTP);
+  if (!gTstpIgnored) installHandler(SIGTSTP, onWakeSignal, nullptr);
   installHandler(SIGCONT, onWakeSignal, nullptr);
   atexit(atExitStop);
 
@@ -491,7 +517,7 @@ void terminalStop() {
   if (!gTerm.active) return;
   gTerm.active = false;
   restoreNow();
-  installHandler(SIGTSTP, SIG_DFL, nullptr);
+  if (!gTstpIgnored) installHandler(SIGTSTP, SIG_DFL, nullptr);
   if (gTerm.canvasShown && presenterForcedRefused(&gPresenter))
     fprintf(stderr, "%s: %s=%s does not work in this terminal; the chart was shown as %s instead.\n", gTerm.program,
             gTerm.settingName, graphicsName(gPresenter.forced), graphicsName(presenterCanvasMode(&gPresenter)));

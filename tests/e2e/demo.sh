@@ -30,7 +30,7 @@ chart_shown() {
 }
 # Some cell right of the axis holds dots: boxes were drawn.
 boxes_shown() { screen | LC_ALL=C grep -qE "^(( |$braille){30}).*$braille"; }
-start_chart() { start "$1" 330 60 env TERM=xterm-256color PFCHART_GRAPHICS=braille LC_ALL=C.UTF-8 "$chart"; }
+start_chart() { start "$1" 330 60 env TERM=xterm-256color BOXFOLIO_GRAPHICS=braille LC_ALL=C.UTF-8 "$chart"; }
 
 echo "-- ASCII folder: Enter at every question"
 start_chart "$work/demo/ascii"

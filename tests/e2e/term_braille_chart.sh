@@ -28,7 +28,7 @@ dots_are() {
   "$termcheck" compare "$1" "$work/got.pbm" >"$work/compare.txt"
 }
 
-start "$folder" 320 50 env PFCHART_GRAPHICS=braille "$chart"
+start "$folder" 320 50 env BOXFOLIO_GRAPHICS=braille "$chart"
 wait_for "the request screen" has_text "Company ticker symbol"
 keys Enter
 wait_for "the GM default" has_text "Company ticker symbol -- GM"

@@ -46,7 +46,7 @@ wait_for "chart to end" has_text "exit=0"
 check_modes_restored
 
 echo "-- a forced mode tmux cannot show"
-start_bash "$folder" 320 50 "PFCHART_GRAPHICS=kitty $(printf '%q' "$chart") 2>$(printf '%q' "$work/stderr.txt"); echo exit=\$?"
+start_bash "$folder" 320 50 "BOXFOLIO_GRAPHICS=kitty $(printf '%q' "$chart") 2>$(printf '%q' "$work/stderr.txt"); echo exit=\$?"
 wait_for "the request screen" has_text "Company ticker symbol"
 keys Enter
 wait_for "the GM default" has_text "Company ticker symbol -- GM"
@@ -55,6 +55,6 @@ braille() { screen | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 wait_for "the chart in braille" braille
 keys C-c
 wait_for "chart to end" has_text "exit=0"
-grep -q "PFCHART_GRAPHICS=kitty does not work in this terminal; the chart was shown as braille" "$work/stderr.txt" ||
+grep -q "BOXFOLIO_GRAPHICS=kitty does not work in this terminal; the chart was shown as braille" "$work/stderr.txt" ||
   fail "no word of the setting: $(cat "$work/stderr.txt")"
 echo "PASS"

@@ -139,7 +139,9 @@ inline std::string djiaAscii(size_t from, size_t to, int pad = 0) {
   const std::vector<Quote>& q = djia();
   std::string s;
   for (size_t i = from; i < to && i < q.size(); i++) {
-    s += "\"" + dateText(q[i]) + "\"";
+    s += '"';
+    s += dateText(q[i]);
+    s += '"';
     for (int item = 0; item < 3; item++) {
       s += ',';
       if (pad > 0) s.append(static_cast<size_t>((i * 7 + static_cast<size_t>(item) * 13) % static_cast<size_t>(pad + 1)), ' ');

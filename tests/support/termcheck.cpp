@@ -2,7 +2,7 @@
 //
 //   termcheck canvas <folder> <keys> <out.pbm>
 //       runs chart on the headless double in <folder> with the keys (the names of
-//       platform/headless.h, "{Enter}{Up}") and writes the canvas as it stood when the keys
+//       platform/headless/headless.h, "{Enter}{Up}") and writes the canvas as it stood when the keys
 //       ran out, as a binary PBM.
 //   termcheck braille <screen.txt> <out.pbm>
 //       reads a braille screen as tmux capture-pane prints it (50 lines of up to 320 cells)

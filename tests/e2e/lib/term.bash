@@ -5,7 +5,7 @@ set -euo pipefail
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed"
-  exit 0
+  exit 77
 fi
 
 work=$(mktemp -d)

@@ -1,0 +1,112 @@
+// boxfolio/columns.cpp: `boxfolio columns`.
+#include "boxfolio/columns.h"
+
+#include "boxfolio/output.h"
+
+namespace {
+
+void appendDateOrNothing(std::string* out, int32_t date, bool json) {
+  if (date) {
+    if (json) out->push_back('"');
+    appendDate(out, date);
+    if (json) out->push_back('"');
+  } else if (json) {
+    out->append("null");
+  }
+}
+
+void appendJsonText(std::string* out, const std::string& text) {
+  out->push_back('"');
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20 || c >= 0x7f) {
+      // Bytes as they stand in a name are not always UTF-8: each is written as its code.
+      static const char hex[] = "0123456789abcdef";
+      out->append("\\u00");
+      out->push_back(hex[c >> 4]);
+      out->push_back(hex[c & 15]);
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+  out->push_back('"');
+}
+
+bool wantsJson(const BoxRequest& request) {
+  if (request.format == FORMAT_JSON) return true;
+  if (request.format == FORMAT_CSV) return false;
+  const std::string& o = request.output;
+  return o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0;
+}
+
+}  // namespace
+
+std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request, bool json) {
+  std::string out;
+  out.reserve(static_cast<size_t>(built.count) * 64 + 256);
+  if (json) {
+    out.append("{\"name\":");
+    appendJsonText(&out, series.name);
+    out.append(",\"box\":");
+    appendReal(&out, request.boxSize);
+    out.append(",\"reversal\":");
+    appendReal(&out, request.reversal);
+    out.append(request.method == METHOD_CLOSE ? ",\"method\":\"close\"" : ",\"method\":\"highlow\"");
+    out.append(",\"days\":");
+    appendInt(&out, series.count);
+    out.append(",\"columns\":[\n");
+  } else {
+    out.append("column,direction,bottom,top,boxes,first,last\n");
+  }
+  for (int k = 1; k <= built.count; k++) {
+    const Column& c = built.columns[static_cast<size_t>(k)];
+    const ColumnRows& rows = built.made[static_cast<size_t>(k)];
+    const char* direction = c.rising == 1.0f ? "X" : "O";
+    if (json) {
+      out.append("{\"column\":");
+      appendInt(&out, k);
+      out.append(",\"direction\":\"");
+      out.append(direction);
+      out.append("\",\"bottom\":");
+      appendReal(&out, c.bottom);
+      out.append(",\"top\":");
+      appendReal(&out, c.top);
+      out.append(",\"boxes\":");
+      appendInt(&out, columnBoxCount(c, request.boxSize));
+      out.append(",\"first\":");
+      appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.first)], true);
+      out.append(",\"last\":");
+      appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.last)], true);
+      out.append(k < built.count ? "},\n" : "}\n");
+    } else {
+      appendInt(&out, k);
+      out.push_back(',');
+      out.append(direction);
+      out.push_back(',');
+      appendReal(&out, c.bottom);
+      out.push_back(',');
+      appendReal(&out, c.top);
+      out.push_back(',');
+      appendInt(&out, columnBoxCount(c, request.boxSize));
+      out.push_back(',');
+      appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.first)], false);
+      out.push_back(',');
+      appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.last)], false);
+      out.push_back('\n');
+    }
+  }
+  if (json) out.append("]}\n");
+  return out;
+}
+
+int columnsMain(int argc, char** argv) {
+  BoxRequest request;
+  int status = parseRequest(CMD_COLUMNS, argc, argv, &request);
+  if (status >= 0) return status;
+  DaySeries series;
+  BuiltColumns built;
+  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, &built)) return 1;
+  return writeOutput(request.output, columnsDocument(series, built, request, wantsJson(request))) ? 0 : 1;
+}

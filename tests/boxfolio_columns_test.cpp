@@ -1,0 +1,126 @@
+// boxfolio columns: the columns against chart's own for the same request (chart's loader
+// and engine on the headless double), the dates against a plain re-statement of the rules
+// on the real DJIA closes, the JSON against the CSV, and --method close.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "chart/state.h"
+#include "support/boxfolio_run.h"
+#include "support/reliability.h"
+
+namespace {
+
+using boxrun::boxfolio;
+using boxrun::fieldsOf;
+using boxrun::isoDate;
+using boxrun::linesOf;
+using rely::djia;
+using rely::get;
+using rely::put;
+
+struct ColumnsCase {
+  const char* name;
+  const char* request;  // chart's request screen (RANDOM layout)
+  int from, to;
+  const char* box;
+  const char* reversal;
+};
+
+const ColumnsCase kCases[] = {
+    {"1987-1988 box 25", "DJ{Enter}1/1/87{Enter}12/31/88{Enter}25{Enter}3{Enter}", 19870101, 19881231, "25", "3"},
+    {"1987 box 5", "DJ{Enter}1/1/87{Enter}12/31/87{Enter}5{Enter}3{Enter}", 19870101, 19871231, "5", "3"},
+    {"1990-1991 box 10 reversal 2", "DJ{Enter}1/1/90{Enter}12/31/91{Enter}10{Enter}2{Enter}", 19900101, 19911231, "10", "2"},
+    {"1983-1984 box 2.5 reversal 1.5", "DJ{Enter}1/1/83{Enter}12/31/84{Enter}2.5{Enter}1.5{Enter}", 19830101, 19841231,
+     "2.5", "1.5"},
+};
+
+TEST(BoxfolioColumns, AreChartsColumnsWithTheDaysThatSetThem) {
+  for (const ColumnsCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    rely::Workdir dir;
+    put("CORVALE", "\"C:\",\"DATA\\\",\"R\"\r\n");
+    put("DATA/DJ.dat", rely::djiaRandom(0, djia().size()));
+    // chart's columns for the request: what its engine left when the keys ran out.
+    boxrun::chartCanvas(c.request);
+    const int n = static_cast<int>(gColumns.columnCount);
+    ASSERT_GT(n, 3);
+
+    const std::string from = isoDate(c.from), to = isoDate(c.to);
+    boxrun::Run r = boxfolio({"columns", "DJ", "--from", from, "--to", to, "--box", c.box, "--reversal", c.reversal});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 1);
+    EXPECT_EQ(lines[0], "column,direction,bottom,top,boxes,first,last");
+
+    const float box = std::stof(c.box), reversal = std::stof(c.reversal);
+    const std::vector<boxrun::Day> days = boxrun::dowDays(c.from, c.to);
+    const std::vector<boxrun::RefColumn> ref = boxrun::referenceColumns(days, box, reversal);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+    for (int k = 1; k <= n; k++) {
+      SCOPED_TRACE("column " + std::to_string(k));
+      const std::vector<std::string> f = fieldsOf(lines[static_cast<size_t>(k)]);
+      ASSERT_EQ(f.size(), 7u);
+      const Column& col = gColumns.columns[k];
+      EXPECT_EQ(f[0], std::to_string(k));
+      EXPECT_EQ(f[1], col.rising == 1.0f ? "X" : "O");
+      EXPECT_EQ(std::stof(f[2]), col.bottom);
+      EXPECT_EQ(std::stof(f[3]), col.top);
+      EXPECT_EQ(std::stoul(f[4]), boxrun::boxPrices(col.bottom, col.top, box).size());
+      const boxrun::RefColumn& rc = ref[static_cast<size_t>(k - 1)];
+      EXPECT_EQ(f[5], isoDate(days[rc.moves.front().first].date));
+      EXPECT_EQ(f[6], isoDate(days[rc.moves.back().first].date));
+    }
+
+    // The same as JSON.
+    r = boxfolio({"columns", "DJ", "--from", from, "--to", to, "--box", c.box, "--reversal", c.reversal, "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::regex row(
+        R"re(\{"column":(\d+),"direction":"([XO])","bottom":([0-9.]+),"top":([0-9.]+),"boxes":(\d+),"first":"([0-9-]+)","last":"([0-9-]+)"\})re");
+    int k = 0;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), row); it != std::sregex_iterator(); ++it) {
+      k++;
+      ASSERT_LE(k, n);
+      std::string csv;
+      for (size_t g = 1; g <= 7; g++) csv += (g > 1 ? "," : "") + (*it)[g].str();
+      EXPECT_EQ(csv, lines[static_cast<size_t>(k)]);
+    }
+    EXPECT_EQ(k, n);
+    EXPECT_EQ(r.out.compare(0, 8, "{\"name\":"), 0);
+    EXPECT_NE(r.out.find("\"name\":\"DJ\",\"box\":" + std::string(c.box) + ",\"reversal\":" + c.reversal), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "]}\n");
+  }
+}
+
+// With --method close the close stands for the high and the low: the columns of a file of
+// highs, lows and closes are those of the same file with the close in all three places.
+TEST(BoxfolioColumns, MethodCloseIsTheCloseAsHighAndLow) {
+  rely::Workdir dir;
+  std::string hlc, ccc;
+  const std::vector<rely::Quote>& q = djia();
+  for (size_t i = 0; i < 1500; i++) {
+    const float close = q[i].close;
+    char a[96], b[96];
+    snprintf(a, sizeof a, "\"%s\",%g,%g,%g\r\n", rely::dateText(q[i]).c_str(), static_cast<double>(close + 9.5f),
+             static_cast<double>(close - 11.25f), static_cast<double>(close));
+    snprintf(b, sizeof b, "\"%s\",%g,%g,%g\r\n", rely::dateText(q[i]).c_str(), static_cast<double>(close),
+             static_cast<double>(close), static_cast<double>(close));
+    hlc += a;
+    ccc += b;
+  }
+  put("HLC.dat", hlc);
+  put("CCC.dat", ccc);
+  boxrun::Run close = boxfolio({"columns", "HLC.dat", "--box", "10", "--method", "close"});
+  boxrun::Run same = boxfolio({"columns", "CCC.dat", "--box", "10"});
+  boxrun::Run highLow = boxfolio({"columns", "HLC.dat", "--box", "10"});
+  ASSERT_EQ(close.status, 0) << close.err;
+  ASSERT_EQ(same.status, 0) << same.err;
+  ASSERT_EQ(highLow.status, 0) << highLow.err;
+  EXPECT_EQ(close.out, same.out);
+  EXPECT_NE(highLow.out, same.out);
+  EXPECT_GT(linesOf(same.out).size(), 20u);
+}
+
+}  // namespace

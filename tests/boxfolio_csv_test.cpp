@@ -1,0 +1,350 @@
+// The CSV reader of boxfolio: the downloads people have, and hostile files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boxfolio/csv.h"
+#include "boxfolio_support.h"
+#include "common/numtext.h"
+
+namespace {
+
+using boxtest::runCaught;
+
+struct Parsed {
+  bool ok;
+  std::vector<CsvDay> days;
+  std::string messages;
+};
+
+Parsed parse(const std::string& text, const char* name = "t.csv") {
+  Parsed p;
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* messages = open_memstream(&buf, &size);
+  p.ok = parseCsvDays(name, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &p.days, messages);
+  std::fclose(messages);
+  p.messages.assign(buf, size);
+  free(buf);
+  return p;
+}
+
+// The 4-byte real a text price file's reader makes of the digits.
+float textValue(const char* digits) { return decimalPrefixValue(digits, static_cast<int>(std::strlen(digits))); }
+
+// ---------- the downloads people have ----------
+
+struct GoodCase {
+  const char* what;
+  const char* text;
+  int year, month, day;     // of the first day
+  const char* high;         // its prices, as the digits they should read as
+  const char* low;
+  const char* close;
+  size_t days;
+};
+
+TEST(CsvRead, HeaderLayoutsSeparatorsQuotesAndDates) {
+  const GoodCase cases[] = {
+      {"Yahoo: every column, the close as traded (not the adjusted one)",
+       "Date,Open,High,Low,Close,Adj Close,Volume\n2001-01-02,10,12.5,9.75,11.25,5.5,1000\n", 2001, 1, 2, "12.5",
+       "9.75", "11.25", 1},
+      {"columns in another order and case",
+       "VOLUME,close,LOW,Date,hIgH\n7,11.25,9.75,2001-01-02,12.5\n", 2001, 1, 2, "12.5", "9.75", "11.25", 1},
+      {"close-only: high = low = close", "date,close\n1987-10-19,1738.74\n", 1987, 10, 19, "1738.74", "1738.74",
+       "1738.74", 1},
+      {"only an adjusted close", "Date,Adj Close\n2001-01-02,5.5\n", 2001, 1, 2, "5.5", "5.5", "5.5", 1},
+      {"semicolons and decimal commas", "Date;Close;High;Low\n2001-01-02;11,25;12,5;9,75\n", 2001, 1, 2, "12.5",
+       "9.75", "11.25", 1},
+      {"semicolons, grouped thousands", "Date;Close\n2001-01-02;1.234,5\n", 2001, 1, 2, "1234.5", "1234.5",
+       "1234.5", 1},
+      {"quoted header and fields, grouped thousands in quotes",
+       "\"Date\",\"Close\"\n\"2001-01-02\",\"1,234.50\"\n", 2001, 1, 2, "1234.5", "1234.5", "1234.5", 1},
+      {"a quote inside a quoted field of a column not taken", "Date,Name,Close\n2001-01-02,\"the \"\"A\"\", Inc.\",3\n",
+       2001, 1, 2, "3", "3", "3", 1},
+      {"byte order mark, CR LF, blanks, blank lines",
+       "\xEF\xBB\xBF" "Date , Close\r\n\r\n 2001-01-02 , 3.5 \r\n\r\n  \r\n", 2001, 1, 2, "3.5", "3.5", "3.5", 1},
+      {"lone CR line ends", "Date,Close\r2001-01-02,3\r2001-01-03,4\r", 2001, 1, 2, "3", "3", "3", 2},
+      {"Nasdaq: Close/Last, dollar signs, MM/DD/YYYY",
+       "Date,Close/Last,Volume,Open,High,Low\n09/27/2001,$51.50,100,$50.00,$52.25,$49.875\n", 2001, 9, 27, "52.25",
+       "49.875", "51.5", 1},
+      {"M/D/YYYY", "Date,Close\n1/2/2001,3\n", 2001, 1, 2, "3", "3", "3", 1},
+      {"YYYYMMDD", "Date,Close\n20010102,3\n", 2001, 1, 2, "3", "3", "3", 1},
+      {"one-digit month and day with dashes", "Date,Close\n2001-1-2,3\n", 2001, 1, 2, "3", "3", "3", 1},
+      {"a leap day", "Date,Close\n2000-02-29,3\n", 2000, 2, 29, "3", "3", "3", 1},
+      {"exponent and plus sign", "Date,Close\n2001-01-02,+1.5e2\n", 2001, 1, 2, "150", "150", "150", 1},
+      {"more fields than the header (a trailing separator)", "Date,Close\n2001-01-02,3,\n", 2001, 1, 2, "3", "3",
+       "3", 1},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parsed p = parse(c.text);
+    ASSERT_TRUE(p.ok) << p.messages;
+    EXPECT_EQ(p.messages, "");
+    ASSERT_EQ(p.days.size(), c.days);
+    const CsvDay& d = p.days[0];
+    EXPECT_EQ(d.year, c.year);
+    EXPECT_EQ(d.month, c.month);
+    EXPECT_EQ(d.day, c.day);
+    EXPECT_EQ(d.high, textValue(c.high));
+    EXPECT_EQ(d.low, textValue(c.low));
+    EXPECT_EQ(d.close, textValue(c.close));
+  }
+}
+
+TEST(CsvRead, PricesAreTheRealsATextPriceFileReaderMakesOfTheDigits) {
+  // Digits of every length around the exact range of a 4-byte real, the point anywhere.
+  uint64_t seed = 7;
+  for (int i = 0; i < 20000; i++) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    int length = 1 + static_cast<int>((seed >> 33) % 12);
+    std::string digits;
+    for (int k = 0; k < length; k++) digits += static_cast<char>('0' + (seed >> (k * 5 % 60)) % 10);
+    size_t point = (seed >> 20) % (digits.size() + 1);
+    if (point < digits.size()) digits.insert(point, ".");
+    if (digits == ".") continue;
+    SCOPED_TRACE(digits);
+    Parsed p = parse("Date,Close\n2001-01-02," + digits + "\n");
+    ASSERT_TRUE(p.ok) << p.messages;
+    ASSERT_EQ(p.days[0].close, textValue(digits.c_str()));
+  }
+}
+
+TEST(CsvRead, RowsInAnyOrderComeSortedAndTheLaterOfARepeatedDateWins) {
+  Parsed p = parse(
+      "Date,Close\n"
+      "2001-01-05,5\n"      // line 2
+      "2001-01-02,2\n"
+      "2001-01-04,4\n"
+      "2001-01-02,20\n"     // line 5: repeats line 3
+      "2001-01-03,3\n"
+      "2001-01-02,200\n");  // line 7: repeats line 5
+  ASSERT_TRUE(p.ok) << p.messages;
+  ASSERT_EQ(p.days.size(), 4u);
+  const int keys[] = {20010102, 20010103, 20010104, 20010105};
+  const float closes[] = {200, 3, 4, 5};
+  for (size_t i = 0; i < 4; i++) {
+    EXPECT_EQ(csvDateKey(p.days[i]), keys[i]);
+    EXPECT_EQ(p.days[i].close, closes[i]);
+  }
+  EXPECT_EQ(p.days[0].line, 7);
+  EXPECT_EQ(p.messages,
+            "boxfolio: t.csv:5: warning: 2001-01-02 repeats the date of line 3; the later row is used\n"
+            "boxfolio: t.csv:7: warning: 2001-01-02 repeats the date of line 5; the later row is used\n");
+
+  // Newest first, as many sites give them: the same days, oldest first.
+  Parsed down = parse("Date,Close\n2001-01-03,3\n2001-01-02,2\n2001-01-01,1\n");
+  ASSERT_TRUE(down.ok);
+  ASSERT_EQ(down.days.size(), 3u);
+  EXPECT_EQ(csvDateKey(down.days[0]), 20010101);
+  EXPECT_EQ(down.days[0].line, 4);
+  EXPECT_EQ(csvDateKey(down.days[2]), 20010103);
+}
+
+TEST(CsvRead, ManyRepeatsGiveAFewWarningsAndACount) {
+  std::string text = "Date,Close\n";
+  for (int i = 0; i < 9; i++) text += "2001-01-02," + std::to_string(i + 1) + "\n";
+  Parsed p = parse(text);
+  ASSERT_TRUE(p.ok);
+  ASSERT_EQ(p.days.size(), 1u);
+  EXPECT_EQ(p.days[0].close, 9);
+  EXPECT_NE(p.messages.find("t.csv:7: warning"), std::string::npos);
+  EXPECT_EQ(p.messages.find("t.csv:8: warning"), std::string::npos);
+  EXPECT_NE(p.messages.find("boxfolio: t.csv: warning: 3 more rows repeat a date"), std::string::npos);
+}
+
+// ---------- hostile files: the line and what is wrong, and no days ----------
+
+struct BadCase {
+  const char* what;
+  std::string text;
+  std::string message;   // the whole first line of the messages
+};
+
+TEST(CsvRead, BadInputNamesTheLineAndWhatIsWrongAndGivesNoDays) {
+  const BadCase cases[] = {
+      {"empty file", "", "boxfolio: t.csv:1: empty file: no header row naming the columns (Date, Close, ...)"},
+      {"blank lines only", "\n  \r\n\n", "boxfolio: t.csv:3: empty file: no header row naming the columns (Date, Close, ...)"},
+      {"no header", "2001-01-02,3\n2001-01-03,4\n",
+       "boxfolio: t.csv:1: no header row: the first line holds data, but it must name the columns (Date, Close; "
+       "High and Low where there are)"},
+      {"no header, M/D/YYYY", "\n1/2/2001;3\n",
+       "boxfolio: t.csv:2: no header row: the first line holds data, but it must name the columns (Date, Close; "
+       "High and Low where there are)"},
+      {"no close column", "Date,Open,Volume\n2001-01-02,3,4\n",
+       "boxfolio: t.csv:1: the header names no Close column (it names: 'Date', 'Open', 'Volume')"},
+      {"no date column", "Day,Close\n", "boxfolio: t.csv:1: the header names no Date column (it names: 'Day', 'Close')"},
+      {"a high without a low", "Date,High,Close\n2001-01-02,3,3\n",
+       "boxfolio: t.csv:1: the header names a High column but no Low column"},
+      {"a column twice", "Date,Close,close\n", "boxfolio: t.csv:1: the header names the Close column twice"},
+      {"header only", "Date,Close\n\n", "boxfolio: t.csv:1: no rows of prices after the header"},
+      {"binary (a RANDOM-layout file)", std::string("\0\0\0\0\0\0\0\x81", 8),
+       "boxfolio: t.csv:1: binary data, not CSV text (a price file in the RANDOM layout?)"},
+      {"an ASCII-layout price file", "\" 1/ 3/83\",1027,1027,1027\r\n",
+       "boxfolio: t.csv:1: the header names no Date column (it names: ' 1/ 3/83', '1027', '1027', '1027')"},
+      {"a day that does not exist", "Date,Close\n2001-01-02,3\n2001-02-29,3\n",
+       "boxfolio: t.csv:3: bad date '2001-02-29': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+      {"month 13", "Date,Close\n13/1/2001,3\n",
+       "boxfolio: t.csv:2: bad date '13/1/2001': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+      {"a two-digit year", "Date,Close\n1/2/01,3\n",
+       "boxfolio: t.csv:2: bad date '1/2/01': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+      {"day first with dashes", "Date,Close\n02-01-2001,3\n",
+       "boxfolio: t.csv:2: bad date '02-01-2001': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+      {"a date and a time", "Date,Close\n2001-01-02 16:00,3\n",
+       "boxfolio: t.csv:2: bad date '2001-01-02 16:00': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+      {"an empty date", "Date,Close\n,3\n",
+       "boxfolio: t.csv:2: bad date '': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+      {"a word for a price", "Date,Close\n2001-01-02,null\n", "boxfolio: t.csv:2: bad close 'null': not a number"},
+      {"two points", "Date,Close\n2001-01-02,1.2.3\n", "boxfolio: t.csv:2: bad close '1.2.3': not a number"},
+      {"an exponent without digits", "Date,Close\n2001-01-02,1e\n", "boxfolio: t.csv:2: bad close '1e': not a number"},
+      {"a unit after the number", "Date,Close\n2001-01-02,3 USD\n", "boxfolio: t.csv:2: bad close '3 USD': not a number"},
+      {"an empty price", "Date,High,Low,Close\n2001-01-02,,2,3\n", "boxfolio: t.csv:2: no high (the field is empty)"},
+      {"a negative price", "Date,Close\n2001-01-02,-3\n", "boxfolio: t.csv:2: negative close '-3'"},
+      {"the high below the low", "Date,High,Low,Close\n2001-01-02,2,3,2.5\n",
+       "boxfolio: t.csv:2: the high '2' is below the low '3'"},
+      {"too few fields", "Date,Open,Close\n2001-01-02,3\n",
+       "boxfolio: t.csv:2: 2 fields where the header's columns need 3"},
+      {"a quote left open", "Date,Close\n2001-01-02,3\n\"2001-01-03,4\n",
+       "boxfolio: t.csv:3: a quoted field is not closed before the line ends"},
+      {"text after a closing quote", "Date,Close\n\"2001-01-02\"x,3\n",
+       "boxfolio: t.csv:2: text after the closing quote of a field"},
+      {"control bytes are shown escaped", "Date,Close\n2001-01-02,\x1b]0;x\x07\n",
+       "boxfolio: t.csv:2: bad close '\\x1B]0;x\\x07': not a number"},
+      {"a long field is cut", "Date,Close\n2001-01-02," + std::string(100, '9') + "x\n",
+       "boxfolio: t.csv:2: bad close '" + std::string(42, '9') + "...': not a number"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parsed p = parse(c.text);
+    EXPECT_FALSE(p.ok);
+    EXPECT_TRUE(p.days.empty());
+    EXPECT_EQ(p.messages.substr(0, p.messages.find('\n')), c.message);
+  }
+}
+
+TEST(CsvRead, TooManyRowsAreRefusedAtTheLineThatPassesTheLimit) {
+  std::string text = "Date,Close\n";
+  text.reserve(static_cast<size_t>(CSV_MAX_DAYS) * 12 + 64);
+  for (int i = 0; i <= CSV_MAX_DAYS; i++) text += "20010102,1\n";  // one repeated date: memory stays small
+  Parsed p = parse(text);
+  EXPECT_FALSE(p.ok);
+  EXPECT_TRUE(p.days.empty());
+  EXPECT_EQ(p.messages, "boxfolio: t.csv:1000002: more than 1,000,000 rows of prices\n");
+}
+
+TEST(CsvRead, AFileLargerThanTheLimitIsRefusedWithoutReadingItAll) {
+  TempDir dir;
+  {
+    FILE* f = std::fopen("huge.csv", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("Date,Close\n", f);
+    std::string block;
+    for (int i = 0; i < 4096; i++) block += "2001-01-02,1.25\n";   // 16 bytes a line
+    for (size_t written = 0; written <= CSV_MAX_BYTES; written += block.size()) std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
+  std::vector<CsvDay> days;
+  boxtest::Outcome o = runCaught(
+      [&](int, char**) { return readCsvDays("huge.csv", &days) ? 0 : 1; }, {"x"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(days.empty());
+  EXPECT_NE(o.err.find("boxfolio: huge.csv:"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(": the file is larger than 64 MB"), std::string::npos) << o.err;
+}
+
+// ---------- the real files, a missing one, standard input ----------
+
+TEST(CsvRead, TheRealDataFiles) {
+  std::vector<CsvDay> dow, msft;
+  ASSERT_TRUE(readCsvDays(boxtest::kDow.c_str(), &dow));
+  ASSERT_TRUE(readCsvDays(boxtest::kMsft.c_str(), &msft));
+  ASSERT_EQ(dow.size(), 4297u);
+  EXPECT_EQ(csvDateKey(dow.front()), 19830103);
+  EXPECT_EQ(csvDateKey(dow.back()), 19991231);
+  bool crash = false;
+  for (const CsvDay& d : dow) {
+    if (csvDateKey(d) == 19871019) {
+      crash = true;
+      EXPECT_EQ(d.close, textValue("1738.74"));
+      EXPECT_EQ(d.high, d.close);
+      EXPECT_EQ(d.low, d.close);
+    }
+  }
+  EXPECT_TRUE(crash);
+  ASSERT_EQ(msft.size(), 249u);
+  EXPECT_EQ(csvDateKey(msft.front()), 20000927);
+  EXPECT_EQ(msft.front().high, textValue("63.5625"));
+  EXPECT_EQ(msft.front().low, textValue("59.8125"));
+  EXPECT_EQ(msft.front().close, textValue("60.625"));
+  EXPECT_EQ(csvDateKey(msft.back()), 20010927);
+}
+
+TEST(CsvRead, AMissingFileAndStandardInput) {
+  TempDir dir;
+  std::vector<CsvDay> days;
+  auto read = [&](const char* path) {
+    return [&days, path](int, char**) { return readCsvDays(path, &days) ? 0 : 1; };
+  };
+  boxtest::Outcome missing = runCaught(read("nothing.csv"), {"x"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "boxfolio: nothing.csv: cannot be opened: file not found\n");
+
+  const std::string csv = "Date,Close\n2001-01-03,4\n2001-01-02,3\n";
+  boxtest::Outcome in = runCaught(read("-"), {"x"}, &csv);
+  EXPECT_EQ(in.status, 0) << in.err;
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(csvDateKey(days[0]), 20010102);
+
+  const std::string bad = "Date,Close\n2001-01-03,x\n";
+  boxtest::Outcome badIn = runCaught(read("-"), {"x"}, &bad);
+  EXPECT_EQ(badIn.err, "boxfolio: -:2: bad close 'x': not a number\n");
+}
+
+// ---------- telling a CSV from a price file ----------
+
+TEST(CsvRead, LooksLikeCsvKnowsADownloadFromAPriceFile) {
+  struct Case {
+    std::string bytes;
+    bool csv;
+  };
+  const Case cases[] = {
+      {"Date,Close\n", true},
+      {"\xEF\xBB\xBF\"Date\";\"Open\";\"Adj Close\"\r\n1;2;3\r\n", true},
+      {"\n\ndate,high,low,close\n", true},
+      {"Date,Open\n2001-01-02,3\n", false},
+      {"\" 1/ 3/83\",1027.04,1027.04,1027.04\r\n", false},
+      {std::string(48, '\0'), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(looksLikeCsv(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.csv);
+  }
+}
+
+TEST(CsvDate, TheThreeFormsAndTheGregorianCalendar) {
+  struct Case {
+    const char* text;
+    int key;   // 0: refused
+  };
+  const Case cases[] = {
+      {"1996-02-29", 19960229}, {"2/29/1996", 19960229}, {"19960229", 19960229}, {"1900-02-29", 0},
+      {"2000-02-29", 20000229}, {"12/31/1999", 19991231}, {"2001-04-31", 0},     {"2001-00-10", 0},
+      {"2001-01-00", 0},        {"0999-01-01", 0},        {"199601011", 0},       {"1996-0101", 0},
+      {"1/1/199", 0},           {"001/1/1996", 0},        {"1996--01", 0},        {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t y = 0, m = 0, d = 0;
+    bool ok = parseCsvDate(c.text, std::strlen(c.text), &y, &m, &d);
+    EXPECT_EQ(ok, c.key != 0);
+    if (ok) {
+      EXPECT_EQ(csvDateKey(y, m, d), c.key);
+    }
+  }
+}
+
+}  // namespace
