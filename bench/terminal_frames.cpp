@@ -79,6 +79,51 @@ void BM_KittyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_KittyFrame)->Args({640, 200})->Args({800, 500})->Args({1280, 400})->Args({1600, 1000});
 
+// A whole chart frame through the presenter, as an arrow key sends it, on the terminals of
+// the real-terminal test: mode (0 sixel, 1 kitty, 2 braille), columns, rows, cell width and
+// height, largest sixel image (0: none). Each frame follows a change of the canvas. The
+// target: under 1 ms a frame.
+Presenter gPresenter;
+
+void BM_ChartFrame(benchmark::State& state) {
+  drawDensestChart();
+  int mode = static_cast<int>(state.range(0));
+  presenterInit(&gPresenter, static_cast<int>(state.range(2)), static_cast<int>(state.range(1)), gScratch.data(),
+                gScratch.size());
+  gPresenter.caps.da1Seen = true;
+  gPresenter.caps.truecolor = true;
+  gPresenter.caps.sixel = mode == 0;
+  gPresenter.caps.kittyGraphics = mode == 1;
+  gPresenter.caps.cellW = static_cast<int>(state.range(3));
+  gPresenter.caps.cellH = static_cast<int>(state.range(4));
+  gPresenter.caps.gfxW = gPresenter.caps.gfxH = static_cast<int>(state.range(5));
+  consoleReset();
+  gConsole.canvasMode = true;
+  size_t bytes = 0;
+  int n = 0;
+  for (auto _ : state) {
+    canvasSetPixel(639, 0, (n++ & 1));
+    TermOut out;
+    outInit(&out, gStorage.data(), gStorage.size());
+    presenterFrame(&gPresenter, gConsole, gCanvas, &out);
+    bytes = out.len;
+    benchmark::DoNotOptimize(out.data[0]);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  gConsole.canvasMode = false;
+}
+BENCHMARK(BM_ChartFrame)
+    ->ArgNames({"mode", "cols", "rows", "cw", "ch", "max"})
+    ->Args({0, 80, 25, 6, 13, 1000})    // xterm -ti vt340, its default font
+    ->Args({0, 80, 25, 12, 24, 1000})   // xterm, 12x24
+    ->Args({0, 80, 25, 13, 27, 1000})   // xterm, DejaVu Sans Mono 16
+    ->Args({0, 120, 40, 6, 13, 1000})   // xterm, 120 x 40
+    ->Args({0, 80, 25, 10, 19, 0})      // mlterm
+    ->Args({1, 80, 25, 9, 18, 0})       // kitty
+    ->Args({1, 120, 40, 9, 18, 0})      // kitty, 120 x 40
+    ->Args({2, 320, 50, 0, 0, 0})       // braille, one dot a pixel
+    ->Args({2, 80, 25, 0, 0, 0});       // braille, 80 x 25
+
 GlyphGridShown gGrid;
 DotGrid gDots;
 
@@ -93,7 +138,7 @@ void BM_BrailleFrame(benchmark::State& state) {
     outInit(&out, gStorage.data(), gStorage.size());
     glyphGridForget(&gGrid);
     canvasReduce(gCanvas.bits, w, h, &gDots);
-    brailleFrame(&gGrid, gDots, TextOptions{true}, cols, &out);
+    brailleFrame(&gGrid, gDots, TextOptions{true, false}, cols, &out);
     bytes = out.len;
     benchmark::DoNotOptimize(out.data[0]);
   }
@@ -108,11 +153,11 @@ void BM_BrailleIdleFrame(benchmark::State& state) {
   outInit(&out, gStorage.data(), gStorage.size());
   glyphGridForget(&gGrid);
   canvasReduce(gCanvas.bits, 640, 200, &gDots);
-  brailleFrame(&gGrid, gDots, TextOptions{true}, 320, &out);
+  brailleFrame(&gGrid, gDots, TextOptions{true, false}, 320, &out);
   for (auto _ : state) {
     outInit(&out, gStorage.data(), gStorage.size());
     canvasReduce(gCanvas.bits, 640, 200, &gDots);
-    benchmark::DoNotOptimize(brailleFrame(&gGrid, gDots, TextOptions{true}, 320, &out));
+    benchmark::DoNotOptimize(brailleFrame(&gGrid, gDots, TextOptions{true, false}, 320, &out));
   }
 }
 BENCHMARK(BM_BrailleIdleFrame);
@@ -135,7 +180,7 @@ void BM_TextFrameFull(benchmark::State& state) {
     TermOut out;
     outInit(&out, gStorage.data(), gStorage.size());
     textForget(&gText);
-    textFrame(&gText, gConsole.cells, TextOptions{true}, 80, &out);
+    textFrame(&gText, gConsole.cells, TextOptions{true, false}, 80, &out);
     bytes = out.len;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -147,14 +192,14 @@ void BM_TextFrameOneField(benchmark::State& state) {
   TermOut out;
   outInit(&out, gStorage.data(), gStorage.size());
   textForget(&gText);
-  textFrame(&gText, gConsole.cells, TextOptions{true}, 80, &out);
+  textFrame(&gText, gConsole.cells, TextOptions{true, false}, 80, &out);
   size_t bytes = 0;
   int n = 0;
   for (auto _ : state) {
     consoleLocate(12, 11);
     consolePrint((n++ & 1) ? "123.125" : "456.250");
     outInit(&out, gStorage.data(), gStorage.size());
-    textFrame(&gText, gConsole.cells, TextOptions{true}, 80, &out);
+    textFrame(&gText, gConsole.cells, TextOptions{true, false}, 80, &out);
     bytes = out.len;
   }
   state.counters["bytes"] = static_cast<double>(bytes);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -30,8 +31,9 @@ int64_t nowMs() {
 }
 
 struct Typing {
-  int afterMs;         // after the device attributes were answered
+  int afterMs;         // after the device attributes were first answered
   std::string bytes;
+  int rows = 0, cols = 0;  // instead of typing: the terminal takes this size (SIGWINCH)
 };
 
 struct PtyRun {
@@ -39,10 +41,12 @@ struct PtyRun {
   std::string output;  // everything it wrote to the terminal
 };
 
-// Runs `scenario` in a child on a new pseudo-terminal of 25 x 80 (its exit status is the
-// scenario's result), answers the device attributes query (and synchronized output when
-// `sync`), types `typing`, and collects the output until the child ends.
-PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync = false) {
+// Runs `scenario` in a child on a new pseudo-terminal of 25 x 80 with TERM=`term` (its exit
+// status is the scenario's result), answers every device attributes query (and
+// synchronized output when `sync`) unless `mute`, types `typing`, and collects the output
+// until the child ends.
+PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync = false, bool mute = false,
+                const char* term = "xterm-256color") {
   PtyRun run;
   struct winsize ws;
   memset(&ws, 0, sizeof ws);
@@ -51,25 +55,38 @@ PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync 
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) {
+    if (term != nullptr) setenv("TERM", term, 1);
+    else unsetenv("TERM");
     int rc = scenario();
     _exit(rc);
   }
   if (pid < 0) return run;
   int64_t deadline = nowMs() + 10000, answeredAt = -1;
-  size_t next = 0;
+  size_t next = 0, asked = 0, answered = 0;
   bool ended = false;
   while (!ended && nowMs() < deadline) {
-    if (answeredAt < 0 && run.output.find("\x1b[c") != std::string::npos) {
-      std::string reply;
-      if (sync) reply += "\x1b[?2026;2$y";
-      reply += "\x1b[?62;22c";
-      ssize_t n = write(master, reply.data(), reply.size());
-      (void)n;
-      answeredAt = nowMs();
-    }
+    for (size_t at = run.output.find("\x1b[c"); at != std::string::npos; at = run.output.find("\x1b[c", at + 1))
+      if (++asked > answered && !mute) {
+        std::string reply;
+        if (sync) reply += "\x1b[?2026;2$y";
+        reply += "\x1b[?62;22c";
+        ssize_t n = write(master, reply.data(), reply.size());
+        (void)n;
+        answered++;
+        if (answeredAt < 0) answeredAt = nowMs();
+      }
+    asked = 0;
     while (answeredAt >= 0 && next < typing.size() && nowMs() - answeredAt >= typing[next].afterMs) {
-      ssize_t n = write(master, typing[next].bytes.data(), typing[next].bytes.size());
-      (void)n;
+      if (typing[next].rows > 0) {
+        struct winsize size;
+        memset(&size, 0, sizeof size);
+        size.ws_row = static_cast<unsigned short>(typing[next].rows);
+        size.ws_col = static_cast<unsigned short>(typing[next].cols);
+        ioctl(master, TIOCSWINSZ, &size);
+      } else {
+        ssize_t n = write(master, typing[next].bytes.data(), typing[next].bytes.size());
+        (void)n;
+      }
       next++;
     }
     struct pollfd p = {master, POLLIN, 0};
@@ -197,6 +214,44 @@ int printingLoop() {
   return 0;
 }
 
+// A terminal that cannot run the program: refused before anything is drawn.
+int refused() {
+  struct termios before, after;
+  tcgetattr(STDIN_FILENO, &before);
+  int rc = terminalStart("test");
+  tcgetattr(STDIN_FILENO, &after);
+  if (rc != 2) return 70;
+  if (after.c_lflag != before.c_lflag || after.c_iflag != before.c_iflag) return 71;
+  return 0;
+}
+
+// Keys typed while the terminal is too small wait until it shows the program again: the
+// size goes to 20 x 70 at 100 ms, "ab" comes at 200 ms, the size is back at 600 ms.
+int keysWaitWhileTooSmall() {
+  if (terminalStart("test") != 0) return 10;
+  int64_t start = nowMs();
+  while (nowMs() - start < 450) {
+    gPlatform->pump(20);
+    if (gKeyboard.count > 0) return 80;  // acted on blind
+  }
+  if (waitForKey(false) != FLOW_GO) return 81;
+  int64_t took = nowMs() - start;
+  Key a = takeKey();
+  if (waitForKey(false) != FLOW_GO) return 82;
+  Key b = takeKey();
+  terminalStop();
+  if (took < 100) return 83;
+  return sameKey(a, ordinaryKey('a')) && sameKey(b, ordinaryKey('b')) ? 0 : 84;
+}
+
+// Ctrl+C still ends the program while the notice shows.
+int breakWhileTooSmall() {
+  if (terminalStart("test") != 0) return 10;
+  Flow f = waitForKey(false);
+  terminalStop();
+  return f == FLOW_QUIT && gKeyboard.count == 0 ? 0 : 90;
+}
+
 // Before a file operation that can block (an open, a file's first read or write, a close)
 // what changed on the console is sent, each change in a frame of its own; an unchanged
 // screen sends nothing, and later reads of an open file leave the screen to the step
@@ -247,11 +302,38 @@ TEST(TermBackend, ModesAreSetAndPutBack) {
   EXPECT_NE(run.output.find("\x1b[?7h", in), std::string::npos);
   EXPECT_NE(run.output.find("\x1b[?25h", in), std::string::npos);
   EXPECT_EQ(count(run.output, "\x1b[?1049l"), 1) << "stopped once, whatever the number of calls";
-  // The queries go out in one batch, the device attributes last.
-  size_t da1 = run.output.find("\x1b[c"), sync = run.output.find("\x1b[?2026$p");
+  // First the device attributes alone, before the alternate screen; then the queries in
+  // one batch, the device attributes last.
+  EXPECT_EQ(run.output.find("\x1b[c"), 0u);
+  size_t da1 = run.output.rfind("\x1b[c"), sync = run.output.find("\x1b[?2026$p");
   ASSERT_NE(da1, std::string::npos);
   ASSERT_NE(sync, std::string::npos);
   EXPECT_LT(sync, da1);
+}
+
+TEST(TermBackend, TerminalsThatCannotRunItAreRefusedUntouched) {
+  // TERM=dumb, unset or empty: no escape sequence at all, one line saying why.
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
+    PtyRun run = runOnPty(refused, {}, false, false, term);
+    std::string name = term ? term : "unset";
+    EXPECT_EQ(run.status, 0) << name;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << name;
+    EXPECT_NE(run.output.find("(TERM=" + name + ") cannot show the program"), std::string::npos) << run.output;
+    EXPECT_EQ(count(run.output, "\n"), 1) << run.output;
+  }
+  // A terminal that answers nothing: the device attributes query, then the message.
+  PtyRun run = runOnPty(refused, {}, false, true, "vt52ish");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.rfind('\x1b'), 0u) << run.output;
+  EXPECT_NE(run.output.find("does not answer"), std::string::npos) << run.output;
+}
+
+TEST(TermBackend, KeysWaitWhileTheTerminalIsTooSmall) {
+  PtyRun run = runOnPty(keysWaitWhileTooSmall, {{100, "", 20, 70}, {200, "ab"}, {600, "", 25, 80}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("too small"), std::string::npos);
+  PtyRun brk = runOnPty(breakWhileTooSmall, {{100, "", 20, 70}, {200, "x\x03"}});
+  EXPECT_EQ(brk.status, 0);
 }
 
 TEST(TermBackend, ArrowKeyReachesAStepBoundary) {

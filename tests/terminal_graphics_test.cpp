@@ -52,9 +52,26 @@ void fill(Pattern p, Bits* out, uint32_t seed = 7) {
   }
 }
 
+// The canvas pixels image pixel t of an image n pixels long shows, along one axis of
+// `canvas` pixels: a larger image repeats canvas pixel t * canvas / n; a smaller one merges
+// every canvas pixel c with c * n / canvas == t.
+void sources(int t, int n, int canvas, int* first, int* last) {
+  if (n >= canvas) {
+    *first = *last = static_cast<int>(static_cast<int64_t>(t) * canvas / n);
+    return;
+  }
+  *first = static_cast<int>((static_cast<int64_t>(t) * canvas + n - 1) / n);
+  *last = static_cast<int>((static_cast<int64_t>(t + 1) * canvas + n - 1) / n) - 1;
+}
+
 bool expected(const CanvasBits& b, int tx, int ty, int w, int h) {
-  return pixel(b, static_cast<int>(static_cast<int64_t>(tx) * CANVAS_W / w),
-               static_cast<int>(static_cast<int64_t>(ty) * CANVAS_H / h));
+  int x0, x1, y0, y1;
+  sources(tx, w, CANVAS_W, &x0, &x1);
+  sources(ty, h, CANVAS_H, &y0, &y1);
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++)
+      if (pixel(b, x, y)) return true;
+  return false;
 }
 
 std::string encodeWith(void (*fn)(const CanvasBits&, int, int, TermOut*), const CanvasBits& b, int w, int h) {
@@ -241,8 +258,11 @@ KittyImage decodeKitty(const std::string& s) {
 struct Size {
   int w, h;
 };
-// 1:1, whole factors, and cell sizes that are no multiple of 8 (nearest neighbour).
-const Size kSizes[] = {{640, 200}, {1280, 400}, {640, 400}, {800, 500}, {700, 375}, {1920, 1000}, {560, 175}};
+// 1:1, whole factors, cell sizes that are no multiple of 8 (nearest neighbour), and smaller
+// than the canvas in one direction or both (merged by OR): xterm's 6 x 13 cells, a
+// terminal of 8-pixel rows.
+const Size kSizes[] = {{640, 200}, {1280, 400}, {640, 400}, {800, 500}, {700, 375},
+                       {1920, 1000}, {560, 175}, {480, 318}, {480, 325}, {960, 150}};
 const Pattern kPatterns[] = {P_EMPTY, P_FULL, P_NOISE, P_CHECKER, P_CHART};
 
 TEST(TermGraphics, SixelDecodesToTheScaledCanvas) {
@@ -298,6 +318,11 @@ TEST(TermGraphics, KittyPngDecodesToTheScaledCanvas) {
       ASSERT_EQ(img.w, sz.w);
       ASSERT_EQ(img.h, sz.h);
       EXPECT_EQ(img.control, "a=T,f=100,q=2,C=1,c=80,r=25,i=7,p=1,m=" + std::string(img.chunks > 1 ? "1" : "0"));
+      // With no cells given the terminal shows the image at its own size.
+      TermOut own;
+      outInit(&own, storage.data(), storage.size());
+      ASSERT_TRUE(kittyEncode(bits.b, sz.w, sz.h, 0, 0, 7, scratch.data(), scratch.size(), &own));
+      EXPECT_EQ(std::string(own.data, own.len).rfind("\x1b_Ga=T,f=100,q=2,C=1,i=7,p=1,", 0), 0u);
       size_t rowLen = static_cast<size_t>((sz.w + 7) / 8 + 1);
       int wrong = 0, filters = 0;
       for (int ty = 0; ty < sz.h; ty++) {

@@ -115,23 +115,47 @@ const struct {
     {"yellow", 0xFF, 0xFF, 0x55, 11},     {"white", 0xFF, 0xFF, 0xFF, 15},
 };
 
-bool sameColour(const VTermColor& got, int pc, bool truecolor) {
+enum ColourMode { C16, C256, C24 };
+const char* kColourModeName[] = {"16 colours", "256 colours", "24-bit"};
+
+// Entry i >= 16 of the 256-colour palette as xterm (and kitty, mlterm, tmux) set it: a
+// 6 x 6 x 6 cube of the levels 0, 95, 135, 175, 215, 255, then 24 greys from 8 by 10.
+// (libvterm's own cube has other levels, so it is not asked.)
+void palette256(int i, int rgb[3]) {
+  static const int level[6] = {0, 95, 135, 175, 215, 255};
+  if (i >= 232) {
+    rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (i - 232);
+    return;
+  }
+  rgb[0] = level[(i - 16) / 36];
+  rgb[1] = level[(i - 16) / 6 % 6];
+  rgb[2] = level[(i - 16) % 6];
+}
+
+// 24-bit: the PC colour exactly. 256 colours: an entry of the fixed palette (never one of
+// the user's first 16) within 10 of it in every channel. 16: the ANSI colour of that name.
+bool sameColour(const Vt&, const VTermColor& got, int pc, ColourMode mode) {
   const auto& want = kPcColours[pc & 15];
-  if (truecolor)
+  if (mode == C24)
     return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want.r && got.rgb.green == want.g && got.rgb.blue == want.b;
-  return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == want.ansi;
+  if (mode == C16) return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == want.ansi;
+  if (!VTERM_COLOR_IS_INDEXED(&got) || got.indexed.idx < 16) return false;
+  int rgb[3];
+  palette256(got.indexed.idx, rgb);
+  auto near = [](int a, int b) { return a - b <= 10 && b - a <= 10; };
+  return near(rgb[0], want.r) && near(rgb[1], want.g) && near(rgb[2], want.b);
 }
 
 // Every cell of the 80 x 25 area against the console model.
-int mismatches(const Vt& vt, const ConsoleState& console, bool truecolor, std::string* first) {
+int mismatches(const Vt& vt, const ConsoleState& console, ColourMode mode, std::string* first) {
   int bad = 0;
   for (int r = 1; r <= CONSOLE_ROWS; r++) {
     for (int c = 1; c <= CONSOLE_COLS; c++) {
       const Cell& want = console.cells[r - 1][c - 1];
       VTermScreenCell got = vt.cell(r, c);
       uint32_t ch = got.chars[0] == 0 ? ' ' : got.chars[0];
-      bool ok = ch == kCp437Unicode[want.ch] && sameColour(got.fg, want.fg, truecolor) &&
-                sameColour(got.bg, want.bg, truecolor) && (got.attrs.blink != 0) == (want.fg >= 16);
+      bool ok = ch == kCp437Unicode[want.ch] && sameColour(vt, got.fg, want.fg, mode) &&
+                sameColour(vt, got.bg, want.bg, mode) && (got.attrs.blink != 0) == (want.fg >= 16);
       if (!ok && bad++ == 0 && first != nullptr) {
         char buf[160];
         snprintf(buf, sizeof buf, "row %d col %d: want byte %02X fg %d bg %d, got U+%04X blink %d", r, c, want.ch,
@@ -161,16 +185,17 @@ void paintSampleScreen() {
   consolePrint("LAST ROW");
 }
 
-TEST(TermPresent, TextScreenReadsBackInBothColourModes) {
-  for (bool truecolor : {true, false}) {
+TEST(TermPresent, TextScreenReadsBackInEveryColourMode) {
+  for (ColourMode mode : {C24, C256, C16}) {
     paintSampleScreen();
     TermCaps caps{};
-    caps.truecolor = truecolor;
+    caps.truecolor = mode == C24;
+    caps.colors256 = mode == C256;
     startPresenter(25, 80, caps);
     Vt vt(25, 80);
     vt.feed(frame());
     std::string first;
-    EXPECT_EQ(mismatches(vt, gConsole, truecolor, &first), 0) << first << (truecolor ? " (24-bit)" : " (16 colours)");
+    EXPECT_EQ(mismatches(vt, gConsole, mode, &first), 0) << first << " (" << kColourModeName[mode] << ")";
     EXPECT_FALSE(vt.cursorVisible) << "no prompt waits: no cursor";
     // Some glyphs of code page 437, as the PC drew them (row 10 holds the bytes from 0).
     const struct {
@@ -201,7 +226,7 @@ TEST(TermPresent, HostileTextShowsAsGlyphsOnly) {
   std::string bytes = frame();
   vt.feed(bytes);
   std::string first;
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
   EXPECT_EQ(vt.text(1, 1, 9), "KEEP THIS");
   EXPECT_EQ(vt.titles, 0);
   EXPECT_EQ(vt.ch(5, 1), 0x2190u);  // ESC shows as its arrow
@@ -235,7 +260,7 @@ TEST(TermPresent, OnlyTheChangedFieldIsSent) {
   EXPECT_LT(second.size(), 40u);
   vt.feed(second);
   std::string first;
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
 
   // A change of colour only is a change too.
   consoleColor(12, 0);
@@ -244,7 +269,7 @@ TEST(TermPresent, OnlyTheChangedFieldIsSent) {
   std::string third = frame();
   EXPECT_EQ(printed(third), "P");
   vt.feed(third);
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
 }
 
 TEST(TermPresent, CursorShowsOnlyWhileAPromptWaits) {
@@ -297,17 +322,17 @@ TEST(TermPresent, BorderColourFramesTheConsole) {
   Vt vt(30, 100);
   vt.feed(frame());
   std::string first;
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
-  for (int r : {1, 13, 25}) EXPECT_TRUE(sameColour(vt.cell(r, 81).bg, 4, false)) << "row " << r;
-  EXPECT_TRUE(sameColour(vt.cell(1, 100).bg, 4, false));
-  for (int c : {1, 50, 100}) EXPECT_TRUE(sameColour(vt.cell(26, c).bg, 4, false)) << "col " << c;
-  EXPECT_TRUE(sameColour(vt.cell(30, 100).bg, 4, false));
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
+  for (int r : {1, 13, 25}) EXPECT_TRUE(sameColour(vt, vt.cell(r, 81).bg, 4, C16)) << "row " << r;
+  EXPECT_TRUE(sameColour(vt, vt.cell(1, 100).bg, 4, C16));
+  for (int c : {1, 50, 100}) EXPECT_TRUE(sameColour(vt, vt.cell(26, c).bg, 4, C16)) << "col " << c;
+  EXPECT_TRUE(sameColour(vt, vt.cell(30, 100).bg, 4, C16));
   // A new border colour repaints the frame.
   consoleBorder(2);
   vt.feed(frame());
-  EXPECT_TRUE(sameColour(vt.cell(28, 7).bg, 2, false));
-  EXPECT_TRUE(sameColour(vt.cell(2, 90).bg, 2, false));
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_TRUE(sameColour(vt, vt.cell(28, 7).bg, 2, C16));
+  EXPECT_TRUE(sameColour(vt, vt.cell(2, 90).bg, 2, C16));
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
 }
 
 TEST(TermPresent, SmallTerminalShowsANoticeUntilResized) {
@@ -329,7 +354,7 @@ TEST(TermPresent, SmallTerminalShowsANoticeUntilResized) {
   vt.resize(25, 80);
   vt.feed(frame());
   std::string first;
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
 }
 
 // ---- The canvas in character cells ------------------------------------------------------
@@ -470,7 +495,7 @@ TEST(TermPresent, BackToTextLeavesNoCanvasBehind) {
   consolePrint("TICKER SYMBOL?");
   vt.feed(frame());
   std::string first;
-  EXPECT_EQ(mismatches(vt, gConsole, false, &first), 0) << first;
+  EXPECT_EQ(mismatches(vt, gConsole, C16, &first), 0) << first;
   int left = 0;
   for (int r = 1; r <= 50; r++)
     for (int c = 1; c <= 320; c++)
@@ -511,7 +536,8 @@ TEST(TermPresent, KittyReplacesItsImageWithoutFlicker) {
   std::string one = frame();
   EXPECT_EQ(one.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_EQ(one.substr(one.size() - 8), "\x1b[?2026l");
-  EXPECT_NE(one.find("\x1b[1;1H\x1b_Ga=T,f=100,q=2,C=1,c=80,r=25,i=1,"), std::string::npos);
+  // The cell size known, the image has the terminal's own pixels (800 x 500).
+  EXPECT_NE(one.find("\x1b[1;1H\x1b_Ga=T,f=100,q=2,C=1,i=1,"), std::string::npos);
   EXPECT_EQ(frame(), "");
   canvasSetPixel(10, 10, 1);
   std::string two = frame();
@@ -525,6 +551,12 @@ TEST(TermPresent, KittyReplacesItsImageWithoutFlicker) {
   consoleTextMode();
   std::string three = frame();
   EXPECT_NE(three.find("\x1b_Ga=d,d=I,q=2,i=2\x1b\\"), std::string::npos);
+  // Not known: the terminal scales the image to the console's cells.
+  gConsole.canvasMode = true;
+  caps.cellW = caps.cellH = 0;
+  startPresenter(40, 120, caps);
+  EXPECT_NE(frame().find("\x1b_Ga=T,f=100,q=2,C=1,c=80,r=25,i=1,"), std::string::npos);
+  gConsole.canvasMode = false;
 }
 
 TEST(TermPresent, SixelGoesToTheTopLeftAndNeverScrolls) {
@@ -540,7 +572,8 @@ TEST(TermPresent, SixelGoesToTheTopLeftAndNeverScrolls) {
     std::string f = frame();
     size_t image = f.find("\x1bP");
     ASSERT_NE(image, std::string::npos);
-    EXPECT_NE(f.find("\"1;1;720;450"), std::string::npos);
+    // At 25 rows the image ends 6 pixels into the last row.
+    EXPECT_NE(f.find(rows == 25 ? "\"1;1;720;438#" : "\"1;1;720;450#"), std::string::npos) << rows;
     size_t home = f.find("\x1b[1;1H");
     ASSERT_LT(home, image);
     std::string between = f.substr(home + 6, image - home - 6);
@@ -554,10 +587,75 @@ TEST(TermPresent, SixelGoesToTheTopLeftAndNeverScrolls) {
   gConsole.canvasMode = false;
 }
 
+TEST(TermPresent, ImageSizeFitsWhatTheTerminalDraws) {
+  const struct {
+    GraphicsMode mode;
+    int cols, rows, cellW, cellH, areaW, areaH, gfxW, gfxH;
+    int w, h;
+  } cases[] = {
+      // xterm, 6 x 13 cells: 480 wide (merged by OR), 6 rows into the last text row.
+      {GFX_SIXEL, 80, 25, 6, 13, 0, 0, 480, 325, 480, 318},
+      {GFX_SIXEL, 80, 26, 6, 13, 0, 0, 0, 0, 480, 325},       // a row to spare
+      {GFX_SIXEL, 120, 40, 6, 13, 0, 0, 720, 520, 640, 325},  // room for the canvas's own width
+      {GFX_SIXEL, 100, 25, 6, 13, 0, 0, 0, 0, 600, 318},      // some of it
+      {GFX_SIXEL, 80, 25, 12, 24, 0, 0, 0, 0, 960, 582},
+      {GFX_SIXEL, 80, 25, 13, 27, 0, 0, 1000, 675, 1000, 654},  // xterm's largest image
+      {GFX_SIXEL, 80, 25, 8, 8, 0, 0, 0, 0, 640, 198},          // rows merged too
+      // The cell size from the text area, or from the sixel geometry.
+      {GFX_SIXEL, 80, 25, 0, 0, 480, 325, 0, 0, 480, 318},
+      {GFX_SIXEL, 80, 25, 0, 0, 0, 0, 480, 325, 480, 318},
+      // kitty draws the last row whole and has no largest image.
+      {GFX_KITTY, 80, 25, 9, 18, 0, 0, 0, 0, 720, 450},
+      {GFX_KITTY, 80, 25, 6, 13, 0, 0, 1000, 1000, 480, 325},
+      {GFX_KITTY, 80, 25, 0, 0, 0, 0, 0, 0, 640, 400},  // unknown: the terminal scales it
+  };
+  for (const auto& c : cases) {
+    TermCaps caps{};
+    caps.cellW = c.cellW;
+    caps.cellH = c.cellH;
+    caps.areaW = c.areaW;
+    caps.areaH = c.areaH;
+    caps.gfxW = c.gfxW;
+    caps.gfxH = c.gfxH;
+    startPresenter(c.rows, c.cols, caps);
+    int w = 0, h = 0;
+    presenterImageSize(&gP, c.mode, &w, &h);
+    EXPECT_EQ(w, c.w) << c.cols << "x" << c.rows << " cells of " << c.cellW << "x" << c.cellH;
+    EXPECT_EQ(h, c.h) << c.cols << "x" << c.rows << " cells of " << c.cellW << "x" << c.cellH;
+  }
+}
+
+TEST(TermPresent, CanvasScreenIsBlackOutsideTheImage) {
+  for (GraphicsMode mode : {GFX_SIXEL, GFX_BRAILLE}) {
+    consoleReset();
+    drawSampleCanvas(3);
+    TermCaps caps{};
+    caps.sixel = mode == GFX_SIXEL;
+    caps.truecolor = true;
+    caps.cellW = 6;
+    caps.cellH = 13;
+    startPresenter(40, 120, caps);
+    ASSERT_EQ(presenterCanvasMode(&gP), mode);
+    Vt vt(40, 120);
+    vt.feed("\x1b[47m\x1b[2J");  // the terminal's own background, light
+    vt.feed(frame());
+    int light = 0;
+    for (int r = 1; r <= 40; r++)
+      for (int c = 1; c <= 120; c++) {
+        VTermColor bg = vt.cell(r, c).bg;
+        if (!VTERM_COLOR_IS_RGB(&bg) || bg.rgb.red + bg.rgb.green + bg.rgb.blue != 0) light++;
+      }
+    EXPECT_EQ(light, 0) << graphicsName(mode);
+  }
+  gConsole.canvasMode = false;
+}
+
 TEST(TermPresent, GraphicsSettingForcesTheMode) {
   TermCaps caps{};
   caps.kittyGraphics = true;
   caps.sixel = true;
+  caps.cellW = 8;
+  caps.cellH = 16;
   startPresenter(25, 80, caps);
   EXPECT_EQ(presenterCanvasMode(&gP), GFX_KITTY);
   caps.kittyGraphics = false;
@@ -571,7 +669,45 @@ TEST(TermPresent, GraphicsSettingForcesTheMode) {
   for (const auto& s : settings) {
     EXPECT_EQ(graphicsSetting(s.value), s.mode) << (s.value ? s.value : "(unset)");
     gP.forced = graphicsSetting(s.value);
+    // Before the answers are in, nothing is refused.
     EXPECT_EQ(presenterCanvasMode(&gP), s.mode == GFX_AUTO ? GFX_SIXEL : s.mode);
+    EXPECT_FALSE(presenterForcedRefused(&gP));
+  }
+}
+
+TEST(TermPresent, ForcedModesThatCannotWorkGiveWay) {
+  enum Terminal { KITTY, XTERM_VT340, XTERM_PLAIN, QUIET_SIXEL, LINUX, NO_CELL_SIZE };
+  const struct {
+    Terminal terminal;
+    GraphicsMode forced, shown;
+  } cases[] = {
+      {XTERM_VT340, GFX_KITTY, GFX_SIXEL},      // no answer to the kitty query
+      {XTERM_PLAIN, GFX_KITTY, GFX_BRAILLE},
+      {KITTY, GFX_SIXEL, GFX_KITTY},            // kitty shows no sixel
+      {XTERM_PLAIN, GFX_SIXEL, GFX_BRAILLE},    // refuses the sixel query, lists no sixel
+      {QUIET_SIXEL, GFX_SIXEL, GFX_SIXEL},      // says nothing either way: the setting stands
+      {NO_CELL_SIZE, GFX_SIXEL, GFX_BRAILLE},   // no size to draw the image at
+      {LINUX, GFX_BRAILLE, GFX_HALFBLOCK},      // no braille in the console's fonts
+      {KITTY, GFX_BRAILLE, GFX_BRAILLE},
+      {XTERM_VT340, GFX_HALFBLOCK, GFX_HALFBLOCK},
+  };
+  for (const auto& c : cases) {
+    TermCaps caps{};
+    caps.da1Seen = true;
+    caps.cellW = 6;
+    caps.cellH = 13;
+    switch (c.terminal) {
+      case KITTY: caps.kittyGraphics = true; break;
+      case XTERM_VT340: caps.sixel = true; break;
+      case XTERM_PLAIN: caps.sixelRefused = true; break;
+      case QUIET_SIXEL: break;
+      case LINUX: caps.linuxConsole = true; break;
+      case NO_CELL_SIZE: caps.sixel = true; caps.cellW = caps.cellH = 0; break;
+    }
+    startPresenter(25, 80, caps);
+    gP.forced = c.forced;
+    EXPECT_EQ(presenterCanvasMode(&gP), c.shown) << c.terminal << " " << graphicsName(c.forced);
+    EXPECT_EQ(presenterForcedRefused(&gP), c.shown != c.forced) << c.terminal << " " << graphicsName(c.forced);
   }
   // BOXFOLIO_GRAPHICS, else its old name PFCHART_GRAPHICS.
   const struct {
@@ -604,6 +740,7 @@ TEST(TermPresent, AnswersOfTheTerminal) {
       {"\x1b[6;20;10t", false, false, false, false, false, 10, 20},
       {"\x1b[6;0;0t", false, false, false, false, false, 0, 0},
       {"\x1b[4;500;800t", false, false, false, false, false, 0, 0},
+      {"\x1b[?2;0;480;325S", false, false, false, false, false, 0, 0},
   };
   for (const auto& c : cases) {
     TermCaps caps{};
@@ -616,6 +753,40 @@ TEST(TermPresent, AnswersOfTheTerminal) {
     EXPECT_EQ(caps.da1Seen, c.da1) << what;
     EXPECT_EQ(caps.cellW, c.cellW) << what;
     EXPECT_EQ(caps.cellH, c.cellH) << what;
+  }
+}
+
+TEST(TermPresent, AnswersAboutColoursAndPixels) {
+  const struct {
+    const char* reply;
+    bool truecolor, colors256, sixelRefused;
+    int areaW, areaH, gfxW, gfxH;
+  } cases[] = {
+      // The 24-bit colour read back: xterm, kitty, and a terminal that maps it (mlterm).
+      {"\x1bP1$r0;38:2::1:2:3m\x1b\\", true, false, false, 0, 0, 0, 0},
+      {"\x1bP1$r38:2:1:2:3m\x1b\\", true, false, false, 0, 0, 0, 0},
+      {"\x1bP1$r0;38;2;1;2;3m\x1b\\", true, false, false, 0, 0, 0, 0},
+      {"\x1bP1$r0;38;5;16m\x1b\\", false, false, false, 0, 0, 0, 0},
+      {"\x1bP0$r\x1b\\", false, false, false, 0, 0, 0, 0},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\", false, true, false, 0, 0, 0, 0},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee\x07", false, true, false, 0, 0, 0, 0},
+      {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\", false, false, false, 0, 0, 0, 0},
+      {"\x1b[4;325;480t", false, false, false, 480, 325, 0, 0},
+      {"\x1b[?2;0;1000;675S", false, false, false, 0, 0, 1000, 675},
+      {"\x1b[?2;3S", false, false, true, 0, 0, 0, 0},     // xterm without sixel
+      {"\x1b[?1;3;0S", false, false, false, 0, 0, 0, 0},  // colour registers: not asked
+  };
+  for (const auto& c : cases) {
+    TermCaps caps{};
+    capsTakeReply(&caps, c.reply, static_cast<int>(strlen(c.reply)));
+    std::string what = c.reply + 1;
+    EXPECT_EQ(caps.truecolor, c.truecolor) << what;
+    EXPECT_EQ(caps.colors256, c.colors256) << what;
+    EXPECT_EQ(caps.sixelRefused, c.sixelRefused) << what;
+    EXPECT_EQ(caps.areaW, c.areaW) << what;
+    EXPECT_EQ(caps.areaH, c.areaH) << what;
+    EXPECT_EQ(caps.gfxW, c.gfxW) << what;
+    EXPECT_EQ(caps.gfxH, c.gfxH) << what;
   }
 }
 

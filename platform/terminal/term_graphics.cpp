@@ -6,16 +6,52 @@
 
 namespace {
 
-// First target column of each canvas column (641 entries: the last is w) and the canvas
-// row of each target row, for nearest-neighbour scaling.
+// First target column of each source column (the last entry is w) and the source row of
+// each target row, for scaling a source of sw x sh pixels up to w x h (w >= sw, h >= sh):
+// every source pixel becomes a run of one or more target pixels.
 struct ScaleMap {
   int colStart[CANVAS_W + 1];
   int16_t rowOf[SCALED_MAX_H];
 };
 
-void makeScaleMap(int w, int h, ScaleMap* m) {
-  for (int x = 0; x <= CANVAS_W; x++) m->colStart[x] = static_cast<int>((static_cast<int64_t>(x) * w + CANVAS_W - 1) / CANVAS_W);
-  for (int y = 0; y < h; y++) m->rowOf[y] = static_cast<int16_t>(static_cast<int64_t>(y) * CANVAS_H / h);
+void makeScaleMap(int sw, int sh, int w, int h, ScaleMap* m) {
+  for (int x = 0; x <= CANVAS_W; x++) {
+    int sx = x < sw ? x : sw;
+    m->colStart[x] = static_cast<int>((static_cast<int64_t>(sx) * w + sw - 1) / sw);
+  }
+  for (int y = 0; y < h; y++) m->rowOf[y] = static_cast<int16_t>(static_cast<int64_t>(y) * sh / h);
+}
+
+// The canvas reduced to sw x sh pixels where the image is smaller than it in either
+// direction: each canvas pixel goes into the pixel that holds its top-left corner (column x
+// into x * sw / 640, row y into y * sh / 200), merged by OR, so no lit pixel is lost.
+CanvasBits gReduced;
+
+const CanvasBits& sourceFor(const CanvasBits& bits, int w, int h, int* sw, int* sh) {
+  *sw = w < CANVAS_W ? w : CANVAS_W;
+  *sh = h < CANVAS_H ? h : CANVAS_H;
+  if (*sw == CANVAS_W && *sh == CANVAS_H) return bits;
+  memset(gReduced, 0, sizeof gReduced);
+  int colOf[CANVAS_W];
+  for (int x = 0; x < CANVAS_W; x++) colOf[x] = x * *sw / CANVAS_W;
+  for (int y = 0; y < CANVAS_H; y++) {
+    uint8_t* dst = gReduced[y * *sh / CANVAS_H];
+    const uint8_t* src = bits[y];
+    if (*sw == CANVAS_W) {
+      for (int i = 0; i < CANVAS_STRIDE; i++) dst[i] |= src[i];
+      continue;
+    }
+    for (int i = 0; i < CANVAS_STRIDE; i++) {
+      uint8_t byte = src[i];
+      if (byte == 0) continue;
+      for (int k = 0; k < 8; k++) {
+        if (!(byte & (0x80 >> k))) continue;
+        int t = colOf[8 * i + k];
+        dst[t >> 3] |= static_cast<uint8_t>(0x80 >> (t & 7));
+      }
+    }
+  }
+  return gReduced;
 }
 
 int clampSize(int v, int max) { return v < 1 ? 1 : (v > max ? max : v); }
@@ -42,10 +78,10 @@ inline char* sixelRun(char* p, char ch, int count) {
 // One colour's line of a band: the sixels of every target column, run-length coded; a
 // trailing run of empty sixels is left out. Writes at most w bytes (a run of n >= 4 takes
 // fewer than n), returns the end.
-char* sixelLine(const uint8_t* values, const ScaleMap& m, uint8_t invertMask, char* p) {
+char* sixelLine(const uint8_t* values, int sw, const ScaleMap& m, uint8_t invertMask, char* p) {
   char cur = 0;
   int count = 0;
-  for (int x = 0; x < CANVAS_W; x++) {
+  for (int x = 0; x < sw; x++) {
     int n = m.colStart[x + 1] - m.colStart[x];
     if (n == 0) continue;
     uint8_t v = invertMask ? static_cast<uint8_t>(~values[x] & invertMask) : values[x];
@@ -187,12 +223,27 @@ void outBase64(TermOut* out, const uint8_t* p, size_t n) {
 
 ScaleMap gScale;  // one scaling at a time; the encoders run on the one program thread
 
+// Byte b spread over 8 bytes in memory order: byte j is bit 7 - j of b (0 or 1).
+uint64_t gSpread[256];
+
+void spreadInit() {
+  if (gSpread[1] != 0) return;
+  for (int b = 0; b < 256; b++) {
+    uint8_t bytes[8];
+    for (int j = 0; j < 8; j++) bytes[j] = static_cast<uint8_t>((b >> (7 - j)) & 1);
+    memcpy(&gSpread[b], bytes, 8);
+  }
+}
+
 }  // namespace
 
-void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out) {
+void sixelEncode(const CanvasBits& canvasBits, int w, int h, TermOut* out) {
   w = clampSize(w, SCALED_MAX_W);
   h = clampSize(h, SCALED_MAX_H);
-  makeScaleMap(w, h, &gScale);
+  int sw, sh;
+  const CanvasBits& bits = sourceFor(canvasBits, w, h, &sw, &sh);
+  makeScaleMap(sw, sh, w, h, &gScale);
+  spreadInit();
   outStr(out, "\x1bP0;1;0q\"1;1;");
   outUint(out, static_cast<unsigned>(w));
   outChar(out, ';');
@@ -212,11 +263,10 @@ void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out) {
         continue;
       }
       any = true;
-      for (int b = 0; b < 8; b++) {
-        uint8_t v = 0;
-        for (int k = 0; k < rows; k++) v |= static_cast<uint8_t>(((src[k][i] >> (7 - b)) & 1) << k);
-        values[8 * i + b] = v;
-      }
+      // Eight columns at once: each row's byte spread to one bit in each of 8 bytes.
+      uint64_t acc = 0;
+      for (int k = 0; k < rows; k++) acc |= gSpread[src[k][i]] << k;
+      memcpy(values + 8 * i, &acc, 8);
     }
     uint8_t mask = static_cast<uint8_t>((1u << rows) - 1);
     char* p = outReserve(out, 2 * static_cast<size_t>(w) + 8);
@@ -224,12 +274,12 @@ void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out) {
     if (any) {
       *p++ = '#';
       *p++ = '1';
-      p = sixelLine(values, gScale, 0, p);
+      p = sixelLine(values, sw, gScale, 0, p);
       *p++ = '$';
     }
     *p++ = '#';
     *p++ = '0';
-    p = sixelLine(values, gScale, mask, p);
+    p = sixelLine(values, sw, gScale, mask, p);
     if (top + 6 < h) *p++ = '-';
     outCommit(out, p);
   }
@@ -302,12 +352,14 @@ uint8_t gPngRow[SCALED_MAX_W / 8 + 2];
 
 }  // namespace
 
-size_t kittyPng(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t scratchCap) {
+size_t kittyPng(const CanvasBits& canvasBits, int w, int h, uint8_t* scratch, size_t scratchCap) {
   w = clampSize(w, SCALED_MAX_W);
   h = clampSize(h, SCALED_MAX_H);
   deflateTablesInit();
   crcInit();
-  makeScaleMap(w, h, &gScale);
+  int sw, sh;
+  const CanvasBits& bits = sourceFor(canvasBits, w, h, &sw, &sh);
+  makeScaleMap(sw, sh, w, h, &gScale);
   if (scratchCap < 64) return 0;
   static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint8_t* p = scratch;
@@ -385,11 +437,15 @@ bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsig
     bool more = at + part < n;
     outStr(out, "\x1b_G");
     if (at == 0) {
-      outStr(out, "a=T,f=100,q=2,C=1,c=");
-      outUint(out, static_cast<unsigned>(cols));
-      outStr(out, ",r=");
-      outUint(out, static_cast<unsigned>(rows));
-      outStr(out, ",i=");
+      outStr(out, "a=T,f=100,q=2,C=1,");
+      if (cols > 0 && rows > 0) {
+        outStr(out, "c=");
+        outUint(out, static_cast<unsigned>(cols));
+        outStr(out, ",r=");
+        outUint(out, static_cast<unsigned>(rows));
+        outChar(out, ',');
+      }
+      outStr(out, "i=");
       outUint(out, imageId);
       outStr(out, ",p=1,");
     }

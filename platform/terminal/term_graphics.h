@@ -9,9 +9,11 @@
 
 typedef uint8_t CanvasBits[CANVAS_H][CANVAS_STRIDE];
 
-// Nearest-neighbour scaling of the canvas to a target of w x h pixels: target column tx
-// shows canvas column tx * 640 / w (rounded down), row ty canvas row ty * 200 / h. With
-// whole factors this is plain pixel repetition.
+// Scaling of the canvas to an image of w x h pixels. Where the image is smaller than the
+// canvas the canvas is first reduced by OR (canvas column x goes into image column
+// x * w / 640, rounded down; rows alike), so no lit pixel is lost; where it is larger, image
+// column tx shows canvas column tx * 640 / w (rounded down), rows alike: each canvas pixel
+// becomes a run of image pixels, plain pixel repetition with whole factors.
 constexpr int SCALED_MAX_W = 8192;
 constexpr int SCALED_MAX_H = 4096;
 
@@ -20,8 +22,8 @@ constexpr int SCALED_MAX_H = 4096;
 void sixelEncode(const CanvasBits& bits, int w, int h, TermOut* out);
 
 // Kitty graphics protocol: the canvas scaled to w x h, sent as a PNG of one bit a pixel
-// (greyscale, 1 white) and placed at the cursor over cols x rows cells under the given image
-// id, without moving the cursor and with the terminal's answers suppressed. `scratch`
+// (greyscale, 1 white) and placed at the cursor under the given image id, over cols x rows
+// cells (which the terminal scales it to) or, with cols or rows 0, at its own size, without moving the cursor and with the terminal's answers suppressed. `scratch`
 // holds the PNG: at worst 9 bits for each byte of the 200 distinct rows, a few bytes for
 // each repeated one, and 60 bytes of chunks.
 // Returns false when scratch or out was too small.

@@ -240,7 +240,7 @@ void finishCsi(KeyDecoder* d, Sink* s) {
   Csi csi;
   parseCsi(d, &csi);
   int p0 = csi.count > 0 ? csi.params[0] : 0;
-  if (csi.marker == '?' && (csi.final == 'c' || csi.final == 'u' || csi.final == 'y')) {
+  if (csi.marker == '?' && (csi.final == 'c' || csi.final == 'u' || csi.final == 'y' || csi.final == 'S')) {
     emitReply(s, d);
     return;
   }

@@ -15,7 +15,7 @@ enum TermEventKind : uint8_t {
   TERM_KEY,      // key: a PC key
   TERM_BREAK,    // Ctrl+C, Ctrl+Break, Pause: Ctrl+Break
   TERM_SUSPEND,  // Ctrl+Z: stop the program (job control)
-  TERM_REPLY,    // text: an answer of the terminal (a CSI ending in c, u, y or t, or an APC)
+  TERM_REPLY,    // text: an answer of the terminal (a CSI ending in c, u, y, S or t, or a DCS, OSC or APC)
 };
 
 constexpr int TERM_REPLY_MAX = 64;

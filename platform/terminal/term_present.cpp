@@ -66,18 +66,36 @@ bool capsTakeReply(TermCaps* caps, const char* text, int len) {
     // The terminals that show kitty images (kitty, WezTerm, Konsole, ghostty) all have
     // 24-bit colour.
     if (contains(text, len, "i=31") && contains(text, len, ";OK")) caps->kittyGraphics = caps->truecolor = true;
+  } else if (text[1] == 'P' && len >= 6 && memcmp(text + 2, "1$r", 3) == 0) {
+    // The colours set before the question, read back: a terminal that keeps 24-bit colour
+    // gives back 38:2 (or 38;2) with 1, 2, 3; one that maps them to its palette gives an
+    // index.
+    bool direct = contains(text, len, "38:2") || contains(text, len, "38;2");
+    bool same = contains(text, len, "1:2:3") || contains(text, len, "1;2;3");
+    if (direct && same) caps->truecolor = true;
+  } else if (text[1] == ']' && len >= 8 && memcmp(text + 2, "4;255;", 6) == 0) {
+    caps->colors256 = true;  // it knows palette entry 255
   } else if (text[1] == '[' && len >= 4 && text[2] == '?') {
     char final = text[len - 1];
     int values[16];
     int n = replyNumbers(text, 3, len, values, 16);
     if (final == 'c') {
       caps->da1Seen = true;
+      caps->da1Count++;
       for (int i = 1; i < n; i++)  // the first number is the terminal's class
         if (values[i] == 4) caps->sixel = true;
     } else if (final == 'u') {
       caps->kittyKeyboard = true;
     } else if (final == 'y' && n >= 2 && values[0] == 2026) {
       caps->sync = values[1] >= 1 && values[1] <= 3;
+    } else if (final == 'S' && n >= 2 && values[0] == 2) {
+      // XTSMGRAPHICS, sixel geometry: status 0 and the size, or an error.
+      if (values[1] != 0) {
+        caps->sixelRefused = true;
+      } else if (n >= 4 && values[2] > 0 && values[3] > 0) {
+        caps->gfxW = values[2] < SCALED_MAX_W ? values[2] : SCALED_MAX_W;
+        caps->gfxH = values[3] < SCALED_MAX_H ? values[3] : SCALED_MAX_H;
+      }
     }
   } else if (text[1] == '[' && text[len - 1] == 't') {
     int values[3];
@@ -85,6 +103,9 @@ bool capsTakeReply(TermCaps* caps, const char* text, int len) {
     if (n == 3 && values[0] == 6 && values[1] > 0 && values[2] > 0 && values[1] < 1000 && values[2] < 1000) {
       caps->cellH = values[1];
       caps->cellW = values[2];
+    } else if (n == 3 && values[0] == 4 && values[1] > 0 && values[2] > 0) {
+      caps->areaH = values[1] < 100000 ? values[1] : 100000;
+      caps->areaW = values[2] < 100000 ? values[2] : 100000;
     }
   }
   return memcmp(&before, caps, sizeof before) != 0;
@@ -115,19 +136,72 @@ void presenterResize(Presenter* p, int rows, int cols) {
   presenterInvalidate(p);
 }
 
-GraphicsMode presenterCanvasMode(const Presenter* p) {
-  if (p->forced != GFX_AUTO) return p->forced;
+bool presenterCellSize(const Presenter* p, int* cw, int* ch) {
+  const TermCaps& c = p->caps;
+  int w = 0, h = 0;
+  if (c.cellW > 0 && c.cellH > 0) {
+    w = c.cellW;
+    h = c.cellH;
+  } else if (c.areaW > 0 && c.areaH > 0 && p->cols > 0 && p->rows > 0) {
+    w = c.areaW / p->cols;
+    h = c.areaH / p->rows;
+  } else if (c.gfxW > 0 && c.gfxH > 0 && p->cols > 0 && p->rows > 0) {
+    w = c.gfxW / p->cols;
+    h = c.gfxH / p->rows;
+  }
+  *cw = w;
+  *ch = h;
+  return w > 0 && h > 0;
+}
+
+namespace {
+
+GraphicsMode autoMode(const Presenter* p) {
+  int cw, ch;
   if (p->caps.kittyGraphics) return GFX_KITTY;
-  if (p->caps.sixel) return GFX_SIXEL;
+  if (p->caps.sixel && presenterCellSize(p, &cw, &ch)) return GFX_SIXEL;
   if (p->caps.linuxConsole) return GFX_HALFBLOCK;
   return GFX_BRAILLE;
 }
 
-void presenterImageSize(const Presenter* p, int* w, int* h) {
-  int cw = p->caps.cellW > 0 ? p->caps.cellW : 8;
-  int ch = p->caps.cellH > 0 ? p->caps.cellH : 16;
-  *w = 80 * cw > 4096 ? 4096 : 80 * cw;
-  *h = 25 * ch > 2048 ? 2048 : 25 * ch;
+}  // namespace
+
+bool presenterForcedRefused(const Presenter* p) {
+  const TermCaps& c = p->caps;
+  int cw, ch;
+  switch (p->forced) {
+    case GFX_KITTY: return c.da1Seen && !c.kittyGraphics;
+    case GFX_SIXEL:
+      return (c.da1Seen && !c.sixel && (c.kittyGraphics || c.sixelRefused)) || !presenterCellSize(p, &cw, &ch);
+    case GFX_BRAILLE: return c.linuxConsole;
+    default: return false;
+  }
+}
+
+GraphicsMode presenterCanvasMode(const Presenter* p) {
+  if (p->forced != GFX_AUTO && !presenterForcedRefused(p)) return p->forced;
+  return autoMode(p);
+}
+
+void presenterImageSize(const Presenter* p, GraphicsMode mode, int* w, int* h) {
+  int cw, ch;
+  if (!presenterCellSize(p, &cw, &ch)) {
+    *w = 640;
+    *h = 400;
+    return;
+  }
+  int iw = CONSOLE_COLS * cw, ih = CONSOLE_ROWS * ch;
+  int termW = p->cols * cw, termH = p->rows * ch;
+  if (iw < CANVAS_W) iw = termW < CANVAS_W ? termW : CANVAS_W;
+  if (ih < CANVAS_H) ih = termH < CANVAS_H ? termH : CANVAS_H;
+  if (mode == GFX_SIXEL) {
+    int lastTop = (p->rows - 1) * ch;
+    if (ih > lastTop + 6) ih = lastTop + 6;
+    if (p->caps.gfxW > 0 && iw > p->caps.gfxW) iw = p->caps.gfxW;
+    if (p->caps.gfxH > 0 && ih > p->caps.gfxH) ih = p->caps.gfxH;
+  }
+  *w = iw > 4096 ? 4096 : (iw < 1 ? 1 : iw);
+  *h = ih > 2048 ? 2048 : (ih < 1 ? 1 : ih);
 }
 
 namespace {
@@ -207,12 +281,17 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
                  TermOut* out) {
   if (mode == GFX_KITTY || mode == GFX_SIXEL) {
     if (!fresh && canvas.generation == p->canvasGen) return;
-    int w, h;
-    presenterImageSize(p, &w, &h);
+    int w, h, cw, ch;
+    presenterImageSize(p, mode, &w, &h);
     outMoveTo(out, 1, 1);
     if (mode == GFX_KITTY) {
       unsigned id = p->kittyImage == 1 ? 2 : 1;
-      if (!kittyEncode(canvas.bits, w, h, CONSOLE_COLS, CONSOLE_ROWS, id, p->scratch, p->scratchCap, out)) return;
+      // With the cell size known the image has the terminal's pixels and shows at its own
+      // size; otherwise the terminal scales it to the console's cells.
+      bool own = presenterCellSize(p, &cw, &ch);
+      if (!kittyEncode(canvas.bits, w, h, own ? 0 : CONSOLE_COLS, own ? 0 : CONSOLE_ROWS, id, p->scratch,
+                       p->scratchCap, out))
+        return;
       if (p->kittyImage != 0) kittyDelete(p->kittyImage, out);  // the new image is up; the old one goes
       p->kittyImage = id;
     } else {
@@ -221,7 +300,8 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
       bool displayMode = p->rows <= CONSOLE_ROWS;
       if (displayMode) outStr(out, "\x1b[?80h");
       sixelEncode(canvas.bits, w, h, out);
-      if (displayMode) outStr(out, "\x1b[?80l");
+      // mlterm shows its cursor again when display mode ends: it is hidden once more.
+      if (displayMode) outStr(out, "\x1b[?80l\x1b[?25l");
       outMoveTo(out, 1, 1);  // wherever the terminal left the cursor after the image
       p->sixelDisplayMode = p->sixelDisplayMode || displayMode;
     }
@@ -253,7 +333,7 @@ void presenterFrame(Presenter* p, const ConsoleState& console, const CanvasState
   bool cursorMoved = cursorWanted != p->cursorOn || (cursorWanted && (crow != p->cursorRow || ccol != p->cursorCol));
   if (!changed && !cursorMoved) return;
 
-  TextOptions opts{p->caps.truecolor};
+  TextOptions opts{p->caps.truecolor, p->caps.colors256};
   if (p->caps.sync) outStr(out, "\x1b[?2026h");
   if (p->cursorOn || fresh) {
     outStr(out, "\x1b[?25l");
@@ -264,7 +344,14 @@ void presenterFrame(Presenter* p, const ConsoleState& console, const CanvasState
       kittyDelete(p->kittyImage, out);
       p->kittyImage = 0;
     }
-    outStr(out, "\x1b[0m\x1b[2J");
+    // The canvas's screen is black wherever the image or the cells do not reach (the
+    // erase takes the colours set: black in the terminal's own colour values).
+    if (want == SHOWN_CANVAS) {
+      outColours(out, opts, 15, 0);
+      outStr(out, "\x1b[2J");
+    } else {
+      outStr(out, "\x1b[0m\x1b[2J");
+    }
     textForget(&p->text);
     glyphGridForget(&p->grid);
     p->border = -1;

@@ -23,12 +23,17 @@ const char* graphicsName(GraphicsMode mode);
 struct TermCaps {
   bool kittyGraphics;   // answered the kitty graphics query with OK
   bool sixel;           // attribute 4 in the primary device attributes
+  bool sixelRefused;    // answered the sixel geometry query (XTSMGRAPHICS) with an error
   bool sync;            // DEC mode 2026 (synchronized output) recognised
   bool kittyKeyboard;   // answered the kitty keyboard protocol query
-  bool truecolor;       // 24-bit colour
+  bool truecolor;       // 24-bit colour: COLORTERM, or the colour set read back (DECRQSS)
+  bool colors256;       // the 256-colour palette: TERM, or an answer about entry 255
   bool linuxConsole;    // TERM=linux: no braille in its fonts
   bool da1Seen;         // the device attributes came back (every earlier answer is in)
-  int cellW, cellH;     // a cell's size in pixels; 0 unknown
+  int da1Count;         // how many times
+  int cellW, cellH;     // a cell's size in pixels (the pty's size or CSI 16 t); 0 unknown
+  int areaW, areaH;     // the text area in pixels (CSI 14 t); 0 unknown
+  int gfxW, gfxH;       // the largest sixel image the terminal draws (XTSMGRAPHICS); 0 unknown
 };
 
 // Takes one answer of the terminal (a TERM_REPLY of the key decoder). Returns true when it
@@ -63,12 +68,23 @@ void presenterInit(Presenter* p, int rows, int cols, uint8_t* scratch, size_t sc
 void presenterInvalidate(Presenter* p);
 void presenterResize(Presenter* p, int rows, int cols);
 
-// The canvas mode in force: the setting, else kitty, sixel, half blocks on the Linux
-// console, braille elsewhere.
+// The canvas mode in force: the setting when the terminal can show it, else kitty, sixel
+// (when the cell size is known), half blocks on the Linux console, braille elsewhere.
 GraphicsMode presenterCanvasMode(const Presenter* p);
-// The canvas's size in pixels for kitty and sixel (80 x 25 cells of the terminal's cell
-// size; 640 x 400 when the cell size is not known).
-void presenterImageSize(const Presenter* p, int* w, int* h);
+// The setting names a mode this terminal has shown it cannot do: kitty graphics without an
+// OK to the kitty query, sixel where the terminal shows kitty graphics or refuses the sixel
+// query without listing sixel, sixel without a known cell size, braille on the Linux
+// console.
+bool presenterForcedRefused(const Presenter* p);
+// A cell's size in pixels: from the pty or CSI 16 t, else the text area (CSI 14 t), else the
+// sixel geometry, divided by the cells. False when nothing tells it.
+bool presenterCellSize(const Presenter* p, int* cw, int* ch);
+// The canvas's image for kitty and sixel: the console's 80 x 25 cells, but at least the
+// canvas's own 640 x 200 pixels where the terminal has that room (then no pixel is merged),
+// within the largest sixel image the terminal draws; a sixel image that reaches the last
+// text row ends 6 pixels into it (xterm draws no sixel band that starts below that row's
+// top). Without a known cell size: 640 x 400 (kitty scales it to the 80 x 25 cells).
+void presenterImageSize(const Presenter* p, GraphicsMode mode, int* w, int* h);
 
 // Builds the frame that brings the terminal to `console` and `canvas` as they stand.
 // Nothing is written when nothing changed.

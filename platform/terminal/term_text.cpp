@@ -110,6 +110,11 @@ const uint32_t kPcRgb[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The cube's levels are 0, 95, 135, 175, 215, 255 and the greys 8, 18, ..., 238: #AA goes to
+// 175, #55 to 95, #FF to 255; the two greys are nearer on the ramp (#AAAAAA to 168, entry
+// 248; #555555 to 88, entry 240). No entry is more than 10 off in any channel.
+const uint8_t kPcTo256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
 // The PC numbers its colours blue = 1, green = 2, red = 4; ANSI numbers red = 1, green = 2,
 // blue = 4.
 const uint8_t kPcToAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
@@ -130,6 +135,11 @@ void outColours(TermOut* out, const TextOptions& opts, int fg, int bg) {
     outRgb(out, kPcRgb[f]);
     outStr(out, ";48;2;");
     outRgb(out, kPcRgb[b]);
+  } else if (opts.colors256) {
+    outStr(out, ";38;5;");
+    outUint(out, kPcTo256[f]);
+    outStr(out, ";48;5;");
+    outUint(out, kPcTo256[b]);
   } else {
     int af = kPcToAnsi[f], ab = kPcToAnsi[b];
     outChar(out, ';');

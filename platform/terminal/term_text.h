@@ -51,13 +51,16 @@ int cp437Utf8(uint8_t ch, char out[4]);
 // glyphs of 0x80-0xFE; -1 for the rest (control glyphs are never typed this way).
 int cp437FromUnicode(uint32_t codePoint);
 
-// The 16 PC colours as 0xRRGGBB, and their nearest of the 16 ANSI colours (0-7 normal,
-// 8-15 bright).
+// The 16 PC colours as 0xRRGGBB, their nearest entries of the 256-colour palette (its
+// fixed part: the 6 x 6 x 6 cube and the grey ramp, never the user's first 16), and their
+// nearest of the 16 ANSI colours (0-7 normal, 8-15 bright).
 extern const uint32_t kPcRgb[16];
+extern const uint8_t kPcTo256[16];
 extern const uint8_t kPcToAnsi[16];
 
 struct TextOptions {
-  bool truecolor;  // 24-bit colour; otherwise the 16 ANSI colours
+  bool truecolor;  // 24-bit colour: the PC colours exactly
+  bool colors256;  // else the 256-colour palette; else the 16 ANSI colours of the user's palette
 };
 
 // Writes the SGR that selects foreground fg (0-31, 16 and up blink) on background bg.

@@ -9,6 +9,13 @@
 //   halfblock  half blocks, two dots a cell (for fonts without braille)
 //   auto       (or unset) kitty when the terminal answers its query, sixel when the device
 //              attributes list sixel, half blocks on the Linux console, braille elsewhere.
+// A setting the terminal shows it cannot do (kitty without an answer to the kitty query,
+// sixel in a terminal that refuses it, braille on the Linux console) gives way to the
+// automatic choice, and the program says so on stderr when it ends.
+//
+// Terminals it refuses, with a message and status 2 before anything is drawn: TERM unset,
+// empty or "dumb", and a terminal that does not answer the device attributes query (every
+// terminal with cursor movement and colours does).
 //
 // What it does: raw mode with termios, the alternate screen, autowrap off, the cursor shown
 // only while a prompt waits. The 80 x 25 console sits at the terminal's top-left; frames are
@@ -47,6 +54,8 @@
 namespace {
 
 constexpr int PROBE_MS = 100;            // the longest the start-up queries may take
+constexpr int FIRST_ANSWER_MS = 1500;    // the longest the first device attributes may take
+constexpr int HELD_MAX = 256;            // keys held while the terminal is too small
 constexpr int REPLY_WINDOW_MS = 3000;    // terminal strings are taken as answers this long
 constexpr int FRAME_INTERVAL_MS = 16;    // frames inside long loops: about 60 a second
 constexpr int RESTORE_MAX = 256;
@@ -60,9 +69,17 @@ struct TerminalState {
   int wakeFds[2];             // the self-pipe of the signal handlers
   int64_t startMs;
   int64_t lastFrameMs;
+  int da1Asked;               // device attributes queries sent (their answers end each batch)
+  const char* program;
+  const char* settingName;    // the environment variable that forced a canvas mode
+  bool canvasShown;           // the canvas was on screen at least once
+  // Keys typed while the terminal was too small to show the program, in order; they reach
+  // the keyboard once it shows again.
+  Key held[HELD_MAX];
+  int heldCount;
 };
 
-TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0};
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, false, {}, 0};
 Presenter gPresenter;
 KeyDecoder gDecoder;
 char gFrame[8 << 20];
@@ -216,12 +233,23 @@ void takeReply(const TermEvent& e) {
   presenterInvalidate(&gPresenter);
 }
 
-// Hands decoded events on. Returns true when a key or Ctrl+Break was among them.
+bool tooSmall() { return gPresenter.rows < CONSOLE_ROWS || gPresenter.cols < CONSOLE_COLS; }
+
+// Hands decoded events on. Returns true when a key or Ctrl+Break was among them. While the
+// terminal is too small (the notice shows) keys are held, not acted on blind; Ctrl+Break
+// still goes through.
 bool dispatch(const TermEvent* events, int n) {
   bool keys = false;
   for (int i = 0; i < n; i++) {
     switch (events[i].kind) {
-      case TERM_KEY: keyboardPress(events[i].key); keys = true; break;
+      case TERM_KEY:
+        if (tooSmall() || gTerm.heldCount > 0) {
+          if (gTerm.heldCount < HELD_MAX) gTerm.held[gTerm.heldCount++] = events[i].key;
+        } else {
+          keyboardPress(events[i].key);
+          keys = true;
+        }
+        break;
       case TERM_BREAK: keyboardBreak(); keys = true; break;
       case TERM_SUSPEND: suspendProgram(); break;
       case TERM_REPLY: takeReply(events[i]); break;
@@ -238,7 +266,8 @@ void takeWakeups(bool* something) {
       *something = true;
       if (sigs[i] == SIGWINCH) {
         readWindowSize();
-        if (!gPresenter.caps.linuxConsole) writeStr("\x1b[16t");  // the cell size may have changed too
+        // The cell size, the text area and the largest sixel image may have changed too.
+        if (!gPresenter.caps.linuxConsole) writeStr("\x1b[16t\x1b[14t\x1b[?2;1;0S");
       } else if (sigs[i] == SIGTSTP) {
         suspendProgram();
       } else if (sigs[i] == SIGCONT && gTerm.active) {
@@ -287,12 +316,22 @@ bool takeIdle() {
   return dispatch(events, n);
 }
 
+void present();
+
 void pump(int waitMs) {
   if (!gTerm.active) return;
+  if (gTerm.heldCount > 0 && !tooSmall()) {
+    // The program shows again: first the frame, then the keys typed meanwhile.
+    present();
+    for (int i = 0; i < gTerm.heldCount; i++) keyboardPress(gTerm.held[i]);
+    gTerm.heldCount = 0;
+    return;
+  }
   int64_t deadline = nowMs() + (waitMs > 0 ? waitMs : 0);
-  // Once the device attributes are in, every answer is; a terminal that never sends them
-  // gets a few seconds. After that ESC P, ESC ] and ESC _ are Alt keys again.
-  if (gDecoder.acceptStrings && (gPresenter.caps.da1Seen || nowMs() - gTerm.startMs > REPLY_WINDOW_MS))
+  // Once the last device attributes are in, every answer is; a terminal that never sends
+  // them gets a few seconds. After that ESC P, ESC ] and ESC _ are Alt keys again.
+  if (gDecoder.acceptStrings &&
+      (gPresenter.caps.da1Count >= gTerm.da1Asked || nowMs() - gTerm.startMs > REPLY_WINDOW_MS))
     gDecoder.acceptStrings = false;
   for (;;) {
     if (takeIdle()) return;
@@ -314,6 +353,7 @@ void present() {
   TermOut out;
   outInit(&out, gFrame, sizeof gFrame);
   presenterFrame(&gPresenter, gConsole, gCanvas, &out);
+  if (gPresenter.shown == SHOWN_CANVAS) gTerm.canvasShown = true;
   if (out.overflow) {
     presenterInvalidate(&gPresenter);
   } else if (out.len > 0 && !gTerm.gone) {
@@ -354,6 +394,17 @@ const PlatformOps kTerminalOps = {pump, present, boundary, sleepMs, today};
 
 void atExitStop() { terminalStop(); }
 
+// Waits until the terminal has answered every device attributes query sent, or the time is
+// up. True when they are all in.
+bool awaitAnswers(int64_t deadline) {
+  while (gPresenter.caps.da1Count < gTerm.da1Asked) {
+    int64_t left = deadline - nowMs();
+    if (left <= 0 || gTerm.gone) return false;
+    pollOnce(static_cast<int>(left));
+  }
+  return true;
+}
+
 // The capability queries, in one batch with the device attributes last: every terminal
 // answers that one, so when its answer is in, all the others that will come are in too.
 // tmux and screen take an APC string for a window title, and pass no kitty images on:
@@ -363,15 +414,16 @@ void probe(bool multiplexer) {
     if (!multiplexer) writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");  // kitty graphics
     writeStr("\x1b[?u"            // kitty keyboard protocol
              "\x1b[?2026$p"       // synchronized output
-             "\x1b[16t");         // cell size in pixels
+             "\x1b[16t"           // cell size in pixels
+             "\x1b[14t"           // text area in pixels
+             "\x1b[?2;1;0S"       // the largest sixel image (XTSMGRAPHICS)
+             "\x1b]4;255;?\x1b\\"  // palette entry 255: 256 colours
+             // A 24-bit colour set and read back (DECRQSS): kept as given, or mapped.
+             "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m");
   }
   writeStr("\x1b[c");
-  int64_t deadline = gTerm.startMs + PROBE_MS;
-  while (!gPresenter.caps.da1Seen) {
-    int64_t left = deadline - nowMs();
-    if (left <= 0) break;
-    pollOnce(static_cast<int>(left));
-  }
+  gTerm.da1Asked++;
+  awaitAnswers(nowMs() + PROBE_MS);
 }
 
 }  // namespace
@@ -394,15 +446,25 @@ int terminalStart(const char* program) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
 
+  const char* term = getenv("TERM");
+  if (term == nullptr || term[0] == 0 || strcmp(term, "dumb") == 0) {
+    fprintf(stderr, "%s: this terminal (TERM=%s) cannot show the program: it needs one with cursor movement and colours, such as xterm.\n",
+            program, term == nullptr ? "unset" : term);
+    return 2;
+  }
+  gTerm.program = program;
   presenterInit(&gPresenter, 25, 80, gScratch, sizeof gScratch);
   keyDecoderInit(&gDecoder);
   gDecoder.acceptStrings = true;
-  const char* term = getenv("TERM");
   const char* colorterm = getenv("COLORTERM");
-  gPresenter.caps.linuxConsole = term != nullptr && strcmp(term, "linux") == 0;
-  gPresenter.caps.truecolor =
-      colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0);
-  gPresenter.forced = graphicsSetting(graphicsVariable(getenv("BOXFOLIO_GRAPHICS"), getenv("PFCHART_GRAPHICS")));
+  gPresenter.caps.linuxConsole = strcmp(term, "linux") == 0;
+  gPresenter.caps.truecolor = (colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 ||
+                                                        strcmp(colorterm, "24bit") == 0)) ||
+                              strstr(term, "-direct") != nullptr;
+  gPresenter.caps.colors256 = strstr(term, "256color") != nullptr;
+  const char* boxfolioSetting = getenv("BOXFOLIO_GRAPHICS");
+  gTerm.settingName = boxfolioSetting != nullptr && boxfolioSetting[0] ? "BOXFOLIO_GRAPHICS" : "PFCHART_GRAPHICS";
+  gPresenter.forced = graphicsSetting(graphicsVariable(boxfolioSetting, getenv("PFCHART_GRAPHICS")));
 
   gTerm.raw = gTerm.saved;
   gTerm.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
@@ -411,6 +473,19 @@ int terminalStart(const char* program) {
   gTerm.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   gTerm.raw.c_cc[VMIN] = 0;
   gTerm.raw.c_cc[VTIME] = 0;
+
+  // Does anything answer? Only the device attributes query is sent, in raw mode so that the
+  // answer is not echoed; without an answer the terminal is left as it was found.
+  gTerm.startMs = nowMs();
+  tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.raw);
+  writeStr("\x1b[c");
+  gTerm.da1Asked = 1;
+  if (!awaitAnswers(gTerm.startMs + FIRST_ANSWER_MS)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.saved);
+    fprintf(stderr, "%s: this terminal (TERM=%s) does not answer the device attributes query, so it cannot show the program: it needs one with cursor movement and colours, such as xterm.\n",
+            program, term);
+    return 2;
+  }
 
   buildRestore();
   for (int i = 0; i < FATAL_COUNT; i++) {
@@ -425,7 +500,6 @@ int terminalStart(const char* program) {
 
   gTerm.active = true;
   gTerm.gone = false;
-  gTerm.startMs = nowMs();
   enterModes();
   readWindowSize();
   consoleReset();
@@ -444,4 +518,7 @@ void terminalStop() {
   gTerm.active = false;
   restoreNow();
   if (!gTstpIgnored) installHandler(SIGTSTP, SIG_DFL, nullptr);
+  if (gTerm.canvasShown && presenterForcedRefused(&gPresenter))
+    fprintf(stderr, "%s: %s=%s does not work in this terminal; the chart was shown as %s instead.\n", gTerm.program,
+            gTerm.settingName, graphicsName(gPresenter.forced), graphicsName(presenterCanvasMode(&gPresenter)));
 }

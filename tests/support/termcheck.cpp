@@ -11,16 +11,49 @@
 //   termcheck compare <a.pbm> <b.pbm>
 //       exit status 0 when the two bitmaps are equal; otherwise says how many pixels differ
 //       and where the first one is.
+//
+// And of the real-terminal test (tests/e2e/x11_terminals.sh), which photographs terminal
+// windows (binary PPM, as ImageMagick's import writes them):
+//   termcheck console <folder> <keys> <out.txt>
+//       like canvas, but writes the text console: a line "cursor <row> <col> 1", then 25
+//       lines of 80 cells, each cell three hex bytes "cc ff bb" (character, colours). The
+//       keys run out where the program waits at a prompt, its cursor shown.
+//   termcheck paint <console.txt> <24|256>
+//       prints that console to a terminal by itself (plain CUP and SGR, the PC colours as
+//       24-bit or as their nearest entries of the 256-colour palette), the reference the
+//       program's own screen is photographed against. Printable ASCII only.
+//   termcheck cells <photo.ppm>
+//       finds the two marker cells of the calibration screen (cells 1,1 and 25,80 painted
+//       pure red) and prints "<x> <y> <cellW> <cellH>": where cell 1,1 begins and a cell's
+//       size in pixels.
+//   termcheck text <photo.ppm> <reference.ppm> <console.txt> <x y cellW cellH> <24|256>
+//       the console area of the photo against the reference photo, pixel for pixel, and
+//       each cell's background against the colour the console names. Prints what differs.
+//   termcheck shot <photo.ppm> <canvas.pbm> <x y cellW cellH> <cols> <rows> <imageW> <imageH>
+//       the canvas as the terminal shows it: an image of imageW x imageH pixels at cell
+//       1,1 showing the canvas. A screen pixel stands for the canvas pixels its footprint
+//       touches (screen column sx covers canvas columns sx * 640 / imageW up to
+//       (sx + 1) * 640 / imageW, likewise rows). Counts the lit canvas pixels whose
+//       footprint shows no lit screen pixel (lost), the lit screen pixels whose footprint
+//       holds no lit canvas pixel (invented), and the pixels of the terminal's cell area
+//       outside the image that are not black (unpainted). Exit status 0 when all are 0.
+//   termcheck frame <a.pbm> <b.pbm> <kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>
+//       the bytes of the frame the terminal backend sends to turn canvas a into canvas b on
+//       a terminal of that kind and size (gfxW, gfxH: its largest sixel image, 0 unknown).
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chart/chart.h"
 #include "platform/canvas.h"
+#include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "platform/terminal/term_present.h"
 
 namespace {
 
@@ -117,6 +150,320 @@ int runCompare(const char* a, const char* b) {
   return 1;
 }
 
+
+// ---- The real-terminal test's helpers -------------------------------------------------
+
+int runConsole(const char* folder, const char* keys, const char* out) {
+  if (chdir(folder) != 0) {
+    fprintf(stderr, "termcheck: no folder %s\n", folder);
+    return 2;
+  }
+  headlessStart();
+  headlessType(keys);
+  chartRun();
+  FILE* f = fopen(out, "w");
+  if (!f) return 2;
+  fprintf(f, "cursor %d %d 1\n", gConsole.row, gConsole.col);
+  for (int r = 0; r < CONSOLE_ROWS; r++) {
+    for (int c = 0; c < CONSOLE_COLS; c++) {
+      const Cell& cell = gConsole.cells[r][c];
+      fprintf(f, "%s%02x %02x %02x", c ? " " : "", cell.ch, cell.fg, cell.bg);
+    }
+    fputc('\n', f);
+  }
+  return fclose(f) == 0 ? 0 : 2;
+}
+
+struct ConsoleDump {
+  int row, col, shown;
+  unsigned ch[CONSOLE_ROWS][CONSOLE_COLS], fg[CONSOLE_ROWS][CONSOLE_COLS], bg[CONSOLE_ROWS][CONSOLE_COLS];
+};
+ConsoleDump gDump;
+
+bool readConsole(const char* path, ConsoleDump* d) {
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  bool ok = fscanf(f, "cursor %d %d %d", &d->row, &d->col, &d->shown) == 3;
+  for (int r = 0; ok && r < CONSOLE_ROWS; r++)
+    for (int c = 0; ok && c < CONSOLE_COLS; c++)
+      ok = fscanf(f, "%x %x %x", &d->ch[r][c], &d->fg[r][c], &d->bg[r][c]) == 3;
+  fclose(f);
+  return ok;
+}
+
+// The 16 colours of the PC's text console.
+const uint32_t kPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                          0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The xterm 256-colour palette beyond the first 16: a 6 x 6 x 6 cube, then 24 greys.
+uint32_t palette256(int i) {
+  if (i < 232) {
+    static const int level[6] = {0, 95, 135, 175, 215, 255};
+    int v = i - 16;
+    return static_cast<uint32_t>(level[v / 36] << 16 | level[v / 6 % 6] << 8 | level[v % 6]);
+  }
+  int g = 8 + 10 * (i - 232);
+  return static_cast<uint32_t>(g << 16 | g << 8 | g);
+}
+
+int distance2(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int s = 0; s < 24; s += 8) {
+    int x = static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF);
+    d += x * x;
+  }
+  return d;
+}
+
+int nearest256(uint32_t rgb) {
+  int best = 16;
+  for (int i = 17; i < 256; i++)
+    if (distance2(palette256(i), rgb) < distance2(palette256(best), rgb)) best = i;
+  return best;
+}
+
+// What a cell's colour looks like on a terminal of that many colours.
+uint32_t shownColour(unsigned pc, int colours) { return colours == 256 ? palette256(nearest256(kPc[pc & 15])) : kPc[pc & 15]; }
+
+void sgrColour(unsigned pc, bool fg, int colours) {
+  if (colours == 256) printf("\x1b[%d;5;%dm", fg ? 38 : 48, nearest256(kPc[pc & 15]));
+  else printf("\x1b[%d;2;%u;%u;%um", fg ? 38 : 48, kPc[pc & 15] >> 16, (kPc[pc & 15] >> 8) & 0xFF, kPc[pc & 15] & 0xFF);
+}
+
+int runPaint(const char* path, int colours) {
+  if (!readConsole(path, &gDump)) return 2;
+  printf("\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+  unsigned fg = 99, bg = 99;
+  for (int r = 0; r < CONSOLE_ROWS; r++) {
+    printf("\x1b[%d;1H", r + 1);
+    for (int c = 0; c < CONSOLE_COLS; c++) {
+      unsigned ch = gDump.ch[r][c];
+      if (ch == 0) ch = ' ';
+      if (ch < 0x20 || ch > 0x7E) {
+        fprintf(stderr, "termcheck: cell %d,%d holds %02X, not printable ASCII\n", r + 1, c + 1, ch);
+        return 1;
+      }
+      if (gDump.fg[r][c] != fg) sgrColour(fg = gDump.fg[r][c], true, colours);
+      if (gDump.bg[r][c] != bg) sgrColour(bg = gDump.bg[r][c], false, colours);
+      putchar(static_cast<int>(ch));
+    }
+  }
+  printf("\x1b[0m");
+  if (gDump.shown) printf("\x1b[%d;%dH\x1b[?25h", gDump.row, gDump.col > CONSOLE_COLS ? CONSOLE_COLS : gDump.col);
+  fflush(stdout);
+  return 0;
+}
+
+struct Photo {
+  int w, h;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0xFFFFFFFFu;
+    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * w + x)];
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  }
+};
+
+// A number of a PPM header, past blanks and comments.
+bool ppmNumber(FILE* f, int* v) {
+  int c = fgetc(f);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '#') {
+    if (c == '#')
+      while (c != '\n' && c != EOF) c = fgetc(f);
+    c = fgetc(f);
+  }
+  if (c < '0' || c > '9') return false;
+  *v = 0;
+  while (c >= '0' && c <= '9') {
+    *v = *v * 10 + (c - '0');
+    c = fgetc(f);
+  }
+  return true;  // the one blank after the number is taken
+}
+
+bool readPhoto(const char* path, Photo* p) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  int maxval = 0;
+  bool ok = fgetc(f) == 'P' && fgetc(f) == '6' && ppmNumber(f, &p->w) && ppmNumber(f, &p->h) &&
+            ppmNumber(f, &maxval) && maxval == 255 && p->w > 0 && p->h > 0 && p->w < 10000 && p->h < 10000;
+  if (ok) {
+    p->rgb.resize(3 * static_cast<size_t>(p->w) * p->h);
+    ok = fread(p->rgb.data(), 1, p->rgb.size(), f) == p->rgb.size();
+  }
+  fclose(f);
+  if (!ok) fprintf(stderr, "termcheck: %s is not a binary PPM\n", path);
+  return ok;
+}
+
+bool isMarker(uint32_t c) { return (c >> 16) >= 0xF0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20; }
+
+int runCells(const char* path) {
+  Photo p;
+  if (!readPhoto(path, &p)) return 2;
+  // The first marker cell from the top-left, then the last from the bottom-right.
+  int x0 = -1, y0 = -1;
+  for (int y = 0; y < p.h && x0 < 0; y++)
+    for (int x = 0; x < p.w; x++)
+      if (isMarker(p.at(x, y))) {
+        x0 = x;
+        y0 = y;
+        break;
+      }
+  if (x0 < 0) return 1;
+  int x1 = x0, y1 = y0;
+  while (isMarker(p.at(x1 + 1, y0))) x1++;
+  while (isMarker(p.at(x0, y1 + 1))) y1++;
+  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  // The other marker must be cell 25,80 of that grid.
+  int lx = x0 + 79 * cw, ly = y0 + 24 * ch;
+  if (!isMarker(p.at(lx, ly)) || !isMarker(p.at(lx + cw - 1, ly + ch - 1)) || isMarker(p.at(lx - 1, ly)) ||
+      isMarker(p.at(lx + cw, ly + ch - 1)))
+    return 1;
+  printf("%d %d %d %d\n", x0, y0, cw, ch);
+  return 0;
+}
+
+int runText(char** argv) {
+  Photo shot, ref;
+  if (!readPhoto(argv[2], &shot) || !readPhoto(argv[3], &ref) || !readConsole(argv[4], &gDump)) return 2;
+  int ox = atoi(argv[5]), oy = atoi(argv[6]), cw = atoi(argv[7]), ch = atoi(argv[8]), colours = atoi(argv[9]);
+  int differ = 0, badCells = 0;
+  for (int r = 0; r < CONSOLE_ROWS; r++) {
+    for (int c = 0; c < CONSOLE_COLS; c++) {
+      int cellDiffer = 0, bgCount = 0;
+      uint32_t bg = shownColour(gDump.bg[r][c], colours);
+      for (int y = 0; y < ch; y++) {
+        for (int x = 0; x < cw; x++) {
+          uint32_t a = shot.at(ox + c * cw + x, oy + r * ch + y);
+          if (a != ref.at(ox + c * cw + x, oy + r * ch + y)) cellDiffer++;
+          if (a == bg) bgCount++;
+        }
+      }
+      // The cursor's cell shows the cursor's colours instead; its pixels still match the
+      // reference, which shows the cursor in the same place.
+      bool cursorCell = gDump.shown && r + 1 == gDump.row && c + 1 == (gDump.col > 80 ? 80 : gDump.col);
+      if (cellDiffer > 0 || (!cursorCell && bgCount * 3 < cw * ch)) {
+        if (badCells++ < 8)
+          printf("cell %d,%d: %d pixels differ from the reference; background #%06X in %d of %d pixels\n", r + 1,
+                 c + 1, cellDiffer, bg, bgCount, cw * ch);
+      }
+      differ += cellDiffer;
+    }
+  }
+  if (badCells == 0) return 0;
+  printf("%d cells wrong, %d pixels differ\n", badCells, differ);
+  return 1;
+}
+
+bool lit(uint32_t c) {
+  int luma = static_cast<int>(((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF)) / 10;
+  return luma >= 128;
+}
+bool black(uint32_t c) { return ((c >> 16) & 0xFF) < 24 && ((c >> 8) & 0xFF) < 24 && (c & 0xFF) < 24; }
+
+bool canvasBit(int x, int y) { return (gA[y][x >> 3] >> (7 - (x & 7))) & 1; }
+
+// The canvas pixels a screen pixel's footprint touches, along one axis: [*first, *last].
+void footprint(int s, int screen, int canvas, int* first, int* last) {
+  *first = static_cast<int>(static_cast<int64_t>(s) * canvas / screen);
+  *last = static_cast<int>((static_cast<int64_t>(s + 1) * canvas + screen - 1) / screen) - 1;
+  if (*last >= canvas) *last = canvas - 1;
+}
+
+int runShot(char** argv) {
+  Photo p;
+  if (!readPhoto(argv[2], &p) || !readPbm(argv[3], gA)) return 2;
+  int ox = atoi(argv[4]), oy = atoi(argv[5]), cw = atoi(argv[6]), ch = atoi(argv[7]);
+  int cols = atoi(argv[8]), rows = atoi(argv[9]), iw = atoi(argv[10]), ih = atoi(argv[11]);
+  if (iw < 1 || ih < 1 || ox + iw > p.w || oy + ih > p.h) {
+    printf("the image of %d x %d pixels does not fit the photo of %d x %d\n", iw, ih, p.w, p.h);
+    return 1;
+  }
+  // reached[y][x]: canvas pixel (x, y) has a lit screen pixel in its footprint.
+  static uint8_t reached[CANVAS_H][CANVAS_W];
+  memset(reached, 0, sizeof reached);
+  long invented = 0, lost = 0, unpainted = 0, litCanvas = 0;
+  int firstInvented[2] = {-1, -1}, firstLost[2] = {-1, -1}, firstUnpainted[2] = {-1, -1};
+  for (int sy = 0; sy < ih; sy++) {
+    int cy0, cy1;
+    footprint(sy, ih, CANVAS_H, &cy0, &cy1);
+    for (int sx = 0; sx < iw; sx++) {
+      if (!lit(p.at(ox + sx, oy + sy))) continue;
+      int cx0, cx1;
+      footprint(sx, iw, CANVAS_W, &cx0, &cx1);
+      bool any = false;
+      for (int cy = cy0; cy <= cy1; cy++)
+        for (int cx = cx0; cx <= cx1; cx++)
+          if (canvasBit(cx, cy)) {
+            reached[cy][cx] = 1;
+            any = true;
+          }
+      if (!any && invented++ == 0) {
+        firstInvented[0] = sx;
+        firstInvented[1] = sy;
+      }
+    }
+  }
+  for (int y = 0; y < CANVAS_H; y++)
+    for (int x = 0; x < CANVAS_W; x++)
+      if (canvasBit(x, y)) {
+        litCanvas++;
+        if (!reached[y][x] && lost++ == 0) {
+          firstLost[0] = x;
+          firstLost[1] = y;
+        }
+      }
+  for (int y = 0; y < rows * ch; y++)
+    for (int x = 0; x < cols * cw; x++) {
+      if (x < iw && y < ih) continue;
+      if (!black(p.at(ox + x, oy + y)) && unpainted++ == 0) {
+        firstUnpainted[0] = x;
+        firstUnpainted[1] = y;
+      }
+    }
+  printf("lit %ld lost %ld invented %ld unpainted %ld", litCanvas, lost, invented, unpainted);
+  if (lost) printf("; first lost canvas pixel %d,%d", firstLost[0], firstLost[1]);
+  if (invented) printf("; first invented screen pixel %d,%d", firstInvented[0], firstInvented[1]);
+  if (unpainted) printf("; first unpainted screen pixel %d,%d", firstUnpainted[0], firstUnpainted[1]);
+  printf("\n");
+  return lost == 0 && invented == 0 && unpainted == 0 && litCanvas > 0 ? 0 : 1;
+}
+
+std::vector<char> gFrameBytes(16 << 20);
+std::vector<uint8_t> gFrameScratch(8 << 20);
+
+int runFrame(char** argv) {
+  static uint8_t b[CANVAS_H][CANVAS_STRIDE];
+  if (!readPbm(argv[2], gA) || !readPbm(argv[3], b)) return 2;
+  std::string mode = argv[4];
+  static Presenter p;
+  presenterInit(&p, atoi(argv[6]), atoi(argv[5]), gFrameScratch.data(), gFrameScratch.size());
+  p.caps.da1Seen = true;
+  p.caps.truecolor = true;
+  p.caps.kittyGraphics = mode == "kitty";
+  p.caps.sixel = mode == "sixel";
+  p.caps.cellW = atoi(argv[7]);
+  p.caps.cellH = atoi(argv[8]);
+  p.caps.gfxW = atoi(argv[9]);
+  p.caps.gfxH = atoi(argv[10]);
+  consoleReset();
+  gConsole.canvasMode = true;
+  TermOut out;
+  for (int pass = 0; pass < 2; pass++) {
+    memcpy(gCanvas.bits, pass == 0 ? gA : b, sizeof gCanvas.bits);
+    gCanvas.generation++;
+    outInit(&out, gFrameBytes.data(), gFrameBytes.size());
+    presenterFrame(&p, gConsole, gCanvas, &out);
+  }
+  if (graphicsName(presenterCanvasMode(&p)) != mode) {
+    fprintf(stderr, "termcheck: the presenter chose %s\n", graphicsName(presenterCanvasMode(&p)));
+    return 1;
+  }
+  printf("%zu\n", out.len);
+  return out.overflow ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,9 +471,21 @@ int main(int argc, char** argv) {
   if (what == "canvas" && argc == 5) return runCanvas(argv[2], argv[3], argv[4]);
   if (what == "braille" && argc == 4) return runBraille(argv[2], argv[3]);
   if (what == "compare" && argc == 4) return runCompare(argv[2], argv[3]);
+  if (what == "console" && argc == 5) return runConsole(argv[2], argv[3], argv[4]);
+  if (what == "paint" && argc == 4) return runPaint(argv[2], atoi(argv[3]));
+  if (what == "cells" && argc == 3) return runCells(argv[2]);
+  if (what == "text" && argc == 10) return runText(argv);
+  if (what == "shot" && argc == 12) return runShot(argv);
+  if (what == "frame" && argc == 11) return runFrame(argv);
   fprintf(stderr,
           "usage: termcheck canvas <folder> <keys> <out.pbm>\n"
           "       termcheck braille <screen.txt> <out.pbm>\n"
-          "       termcheck compare <a.pbm> <b.pbm>\n");
+          "       termcheck compare <a.pbm> <b.pbm>\n"
+          "       termcheck console <folder> <keys> <out.txt>\n"
+          "       termcheck paint <console.txt> <24|256>\n"
+          "       termcheck cells <photo.ppm>\n"
+          "       termcheck text <photo.ppm> <reference.ppm> <console.txt> <x> <y> <cellW> <cellH> <24|256>\n"
+          "       termcheck shot <photo.ppm> <canvas.pbm> <x> <y> <cellW> <cellH> <cols> <rows> <imageW> <imageH>\n"
+          "       termcheck frame <a.pbm> <b.pbm> <kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>\n");
   return 2;
 }
