@@ -208,8 +208,7 @@ BENCHMARK(BM_TextFrameOneField);
 
 // The presenter before a file operation (presentBeforeBlocking): the text screen as it was
 // last sent costs a test of the generations and sends nothing; one changed field (a record
-// date) is a frame of a few bytes.
-Presenter gPresenter;
+// date) is a frame of a few bytes. (The presenter is the one above, set up afresh.)
 
 void presentedOnce() {
   fillScreen();
