@@ -314,7 +314,9 @@ TEST(DatafixSignals, AKillAtAnyMomentOfDirectionALeavesTheOldTargetOrTheWholeNew
     p.type(kKeysA);
     while (get("dst/DJ.DAT") != whole && hostile::nowMs() - t0 < 20000) p.drain(1);
     took = hostile::nowMs() - t0;
-    ASSERT_EQ(get("dst/DJ.DAT"), whole);
+    ASSERT_TRUE(get("dst/DJ.DAT") == whole)
+        << "no whole new target after " << took << " ms; the screen's last bytes: "
+        << hostile::shown(p.output.substr(p.output.size() > 400 ? p.output.size() - 400 : 0));
     p.type("\x03");  // Ctrl+Break at the first screen
     EXPECT_EQ(p.waitEnd(5000), 0);
   }

@@ -474,6 +474,11 @@ int terminalStart(const char* program) {
   gTerm.raw.c_cc[VMIN] = 0;
   gTerm.raw.c_cc[VTIME] = 0;
 
+  // The model is reset before anything is read: keys typed ahead of the answers (a paste, a
+  // script) are kept for the program.
+  consoleReset();
+  keyboardReset();
+
   // Does anything answer? Only the device attributes query is sent, in raw mode so that the
   // answer is not echoed; without an answer the terminal is left as it was found.
   gTerm.startMs = nowMs();
@@ -502,8 +507,6 @@ int terminalStart(const char* program) {
   gTerm.gone = false;
   enterModes();
   readWindowSize();
-  consoleReset();
-  keyboardReset();
   platformUse(&kTerminalOps);
   bool multiplexer = getenv("TMUX") != nullptr || getenv("STY") != nullptr ||
                      (term != nullptr && (strncmp(term, "screen", 6) == 0 || strncmp(term, "tmux", 4) == 0));

@@ -103,6 +103,21 @@ struct Deadline {
 
 // ---- a real program on a pseudo-terminal ------------------------------------------------
 
+// Bytes a program wrote, for a failure message: escapes and other control bytes as \xNN.
+inline std::string shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 // One run of a program on a new pseudo-terminal of 25 x 80, in a folder, with the
 // terminal's side played by the test: the start-up queries are answered (so the program
 // need not wait for them), keys are typed, the output is drained.
