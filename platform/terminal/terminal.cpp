@@ -485,7 +485,9 @@ int terminalStart(const char* program) {
   tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.raw);
   writeStr("\x1b[c");
   gTerm.da1Asked = 1;
-  if (!awaitAnswers(gTerm.startMs + FIRST_ANSWER_MS)) {
+  // A terminal closed meanwhile is not refused: the program goes on to its first key, which
+  // ends it as Ctrl+Break does when the window closes later.
+  if (!awaitAnswers(gTerm.startMs + FIRST_ANSWER_MS) && !gTerm.gone) {
     tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.saved);
     fprintf(stderr, "%s: this terminal (TERM=%s) does not answer the device attributes query, so it cannot show the program: it needs one with cursor movement and colours, such as xterm.\n",
             program, term);
