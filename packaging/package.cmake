@@ -19,11 +19,7 @@ function(pf_gzip input output)
     DEPENDS ${input} VERBATIM)
 endfunction()
 
-# docs/boxfolio.1 joins the others once it is written.
-set(PF_MAN_PAGES chart datafix)
-if(EXISTS ${CMAKE_SOURCE_DIR}/docs/boxfolio.1)
-  list(APPEND PF_MAN_PAGES boxfolio)
-endif()
+set(PF_MAN_PAGES chart datafix boxfolio)
 set(PF_PACKAGE_OUTPUTS)
 foreach(page ${PF_MAN_PAGES})
   pf_gzip(${CMAKE_SOURCE_DIR}/docs/${page}.1 ${PF_PACKAGE_DIR}/man/${page}.1.gz)

@@ -30,9 +30,7 @@ out=$("$root/usr/bin/chart" --version </dev/null) || fail "chart --version faile
 "$root/usr/bin/datafix" --help </dev/null | grep -q "^usage: datafix" || fail "datafix --help"
 "$root/usr/bin/boxfolio" --help </dev/null | grep -q "^usage: boxfolio" || fail "boxfolio --help"
 
-pages=(chart datafix)
-[ -f "$src/docs/boxfolio.1" ] && pages+=(boxfolio)
-for page in "${pages[@]}"; do
+for page in chart datafix boxfolio; do
   gz="$root/usr/share/man/man1/$page.1.gz"
   [ -f "$gz" ] || fail "no manual page $page.1.gz"
   cmp -s <(gzip -dc "$gz") "$src/docs/$page.1" || fail "$page.1.gz is not docs/$page.1"
@@ -57,11 +55,6 @@ as_user=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work")
 fi
-suppress=()
-if [ ! -f "$src/docs/boxfolio.1" ]; then
-  echo "NOTE: docs/boxfolio.1 is not written yet: lintian's no-manual-page for boxfolio is not counted"
-  suppress=(--suppress-tags no-manual-page)
-fi
-said=$("${as_user[@]}" lintian "${suppress[@]}" "$deb" 2>&1) || true
+said=$("${as_user[@]}" lintian "$deb" 2>&1) || true
 [ -z "$said" ] || fail "lintian says:"$'\n'"$said"
 echo "PASS"
