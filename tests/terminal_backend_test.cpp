@@ -57,6 +57,8 @@ PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync 
   if (pid == 0) {
     if (term != nullptr) setenv("TERM", term, 1);
     else unsetenv("TERM");
+    unsetenv("TMUX");  // the pty is no tmux pane, whatever the tests run in
+    unsetenv("STY");
     int rc = scenario();
     _exit(rc);
   }
