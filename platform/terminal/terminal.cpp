@@ -77,13 +77,14 @@ struct TerminalState {
   // what that terminal answered (every answer after them is its).
   bool outerAsked;
   TermCaps outer;
+  bool focusReported;         // focus reporting is on (inside tmux, with the passthrough)
   // Keys typed while the terminal was too small to show the program, in order; they reach
   // the keyboard once it shows again.
   Key held[HELD_MAX];
   int heldCount;
 };
 
-TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, false, false, {}, {}, 0};
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, false, false, {}, false, {}, 0};
 Presenter gPresenter;
 KeyDecoder gDecoder;
 char gFrame[8 << 20];
@@ -135,6 +136,7 @@ void buildRestore() {
   strcat(b, "\x18\x1b\\");
   if (gPresenter.caps.sync) strcat(b, "\x1b[?2026l");
   if (gTerm.kittyKeyboardPushed) strcat(b, "\x1b[<u");
+  if (gPresenter.caps.passthrough) strcat(b, "\x1b[?1004l");
   if (gPresenter.caps.passthrough) {
     // Inside tmux the images are the outer terminal's: they are taken down there.
     if (gPresenter.caps.kittyGraphics) strcat(b, "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\");
@@ -206,6 +208,7 @@ void enterModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.raw);
   writeStr("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J");
   if (gTerm.kittyKeyboardPushed) writeStr("\x1b[>1u");
+  if (gPresenter.caps.passthrough) writeStr("\x1b[?1004h");
   gRestoreArmed = 1;
   gPresenter.cursorOn = false;
   presenterInvalidate(&gPresenter);
@@ -239,6 +242,9 @@ void takeReply(const TermEvent& e) {
   if (gTerm.outerAsked) {
     // An answer of the terminal tmux runs in, through the passthrough.
     if (!capsTakeReply(&gTerm.outer, e.text, e.len) || !capsTakeOuter(&gPresenter.caps, gTerm.outer)) return;
+    // The pane's focus reported (when tmux's focus-events option is on): its return redraws.
+    if (gTerm.active && !gTerm.focusReported) writeStr("\x1b[?1004h");
+    gTerm.focusReported = true;
   } else if (!capsTakeReply(&gPresenter.caps, e.text, e.len)) {
     return;
   }
@@ -270,6 +276,12 @@ bool dispatch(const TermEvent* events, int n) {
       case TERM_BREAK: keyboardBreak(); keys = true; break;
       case TERM_SUSPEND: suspendProgram(); break;
       case TERM_REPLY: takeReply(events[i]); break;
+      case TERM_FOCUS_IN:
+        // Inside tmux: the pane shows again after another window or a redraw of tmux's,
+        // which may have painted over the image or left another one on the screen.
+        presenterInvalidate(&gPresenter);
+        keys = true;
+        break;
     }
   }
   return keys;

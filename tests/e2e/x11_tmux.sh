@@ -6,8 +6,9 @@
 # compared with the headless double's canvas for the same keys, as x11_terminals.sh does:
 # every lit canvas pixel reaches the screen, none is invented, the rest of the cell area is
 # black; after Up, the scrolled chart likewise; after a tmux redraw of the whole window
-# (a pane split and its removal, which resize chart's pane twice) the chart is back; Ctrl+C
-# ends chart with status 0 and leaves no image behind. With allow-passthrough off the pane
+# (a pane split and its removal, which resize chart's pane twice) the chart is back, and
+# after a visit to another tmux window too (the pane's focus reported: focus-events on);
+# Ctrl+C ends chart with status 0 and leaves no image behind. With allow-passthrough off the pane
 # shows the chart in braille and the window no image. Keys are typed with xdotool.
 # Prints a table: terminal, passthrough, mode, image size, bytes of a chart frame through
 # tmux (the one Up sends), lit/lost/invented/unpainted pixels.
@@ -75,7 +76,8 @@ folder="$work/demo/ascii"
 "$termcheck" compare "$work/want.pbm" "$work/want-up.pbm" >/dev/null && { echo "FAIL: Up changes nothing on the double's canvas"; exit 1; }
 
 for setting in on off; do
-  printf 'set -g allow-passthrough %s\nset -g status off\nset -sg escape-time 10\n' "$setting" >"$work/tmux-$setting.conf"
+  printf 'set -g allow-passthrough %s\nset -g focus-events %s\nset -g status off\nset -sg escape-time 10\n' \
+    "$setting" "$setting" >"$work/tmux-$setting.conf"
 done
 
 failures=0
@@ -204,6 +206,22 @@ EOF
     else
       fail_case "after tmux redrew the window: $(cat "$work/shot.txt" 2>/dev/null || echo "no photo")"
       cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-redraw.ppm" 2>/dev/null || true
+    fi
+    # Another tmux window, then chart's again: tmux repaints the pane's cells (xterm's sixel
+    # image goes with them), and the pane's focus coming back (focus-events on) redraws it.
+    t new-window -t e2e "sleep 60"
+    sleep 0.5
+    if canvas_right "$work/want-up.pbm"; then
+      echo "   in another tmux window: the image stays over it (tmux does not know of it)"
+    else
+      echo "   in another tmux window: the image is gone"
+    fi
+    t select-window -t e2e:0
+    if poll 20 canvas_right "$work/want-up.pbm"; then
+      echo "   back in chart's window: $(cat "$work/shot.txt")"
+    else
+      fail_case "back in chart's window: $(cat "$work/shot.txt" 2>/dev/null || echo "no photo")"
+      cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-back.ppm" 2>/dev/null || true
     fi
   fi
   type_keys ctrl+c
