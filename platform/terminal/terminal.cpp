@@ -9,6 +9,11 @@
 //   halfblock  half blocks, two dots a cell (for fonts without braille)
 //   auto       (or unset) kitty when the terminal answers its query, sixel when the device
 //              attributes list sixel, half blocks on the Linux console, braille elsewhere.
+// Inside tmux (TMUX set, or TERM=tmux*) the terminal asked is the one tmux runs in, through
+// tmux's passthrough (ESC P tmux; ..., which tmux lets through with its allow-passthrough
+// option on): with its answer the images go to it the same way, and the pane's focus is
+// reported so that the canvas is drawn again when the pane shows again (tmux paints its
+// cells over the image when another window was shown); without an answer, braille.
 // A setting the terminal shows it cannot do (kitty without an answer to the kitty query,
 // sixel in a terminal that refuses it, braille on the Linux console) gives way to the
 // automatic choice, and the program says so on stderr when it ends.
@@ -439,7 +444,8 @@ bool awaitAnswers(int64_t deadline) {
 // The capability queries, in one batch with the device attributes last: every terminal
 // answers that one, so when its answer is in, all the others that will come are in too.
 // tmux and screen take an APC string for a window title, and pass no kitty images on:
-// inside them the kitty query is not sent.
+// inside them the kitty query is not sent (tmux's passthrough is asked by probeOuter). True
+// when every answer is in.
 bool probe(bool multiplexer) {
   if (!gPresenter.caps.linuxConsole) {
     if (!multiplexer) writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");  // kitty graphics
