@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end in real terminal emulators running tmux, under an X server of its own (Xvfb):
 # chart runs in a tmux pane filling an 80 x 25 window of kitty (kitty graphics) and of xterm
-# -ti vt340 (sixel). With tmux's allow-passthrough on, chart finds the outer terminal's
+# -ti vt340 (sixel), and in the right of two panes side by side (85 x 30 cells: the images
+# must go where tmux puts the pane). With tmux's allow-passthrough on, chart finds the outer terminal's
 # graphics through the passthrough and the window is photographed (ImageMagick's import) and
 # compared with the headless double's canvas for the same keys, as x11_terminals.sh does:
 # every lit canvas pixel reaches the screen, none is invented, the rest of the cell area is
@@ -10,7 +11,7 @@
 # after a visit to another tmux window too (the pane's focus reported: focus-events on);
 # Ctrl+C ends chart with status 0 and leaves no image behind. With allow-passthrough off the pane
 # shows the chart in braille and the window no image. Keys are typed with xdotool.
-# Prints a table: terminal, passthrough, mode, image size, bytes of a chart frame through
+# Prints a table: terminal, pane size, passthrough, mode, image size, bytes of a chart frame through
 # tmux (the one Up sends), lit/lost/invented/unpainted pixels.
 # Skips (exit 77) when no X server can start.
 #   bash tests/e2e/x11_tmux.sh <chart> <datafix> <source dir>
@@ -102,7 +103,7 @@ poll() {
 t() { tmux -S "$sock" "$@"; }
 calibrated() { photo "$work/cal.ppm" && cells=$("$termcheck" cells "$work/cal.ppm"); }
 canvas_right() {
-  photo "$work/shot.ppm" && "$termcheck" shot "$work/shot.ppm" "$1" $cells 80 25 "$img_w" "$img_h" >"$work/shot.txt"
+  photo "$work/shot.ppm" && "$termcheck" shot "$work/shot.ppm" "$1" $cells "$cols" "$rows" "$img_w" "$img_h" >"$work/shot.txt"
 }
 braille_shown() { t capture-pane -p -t e2e 2>/dev/null | LC_ALL=C grep -q $'\xe2[\xa0-\xa3]'; }
 one_colour() { photo "$work/end.ppm" && "$termcheck" blank "$work/end.ppm" $cells >"$work/colours.txt"; }
@@ -113,13 +114,35 @@ type_keys() {
   xdotool key --delay 80 "$@"
 }
 
-# run_case <name> <mode kitty|sixel|braille> <passthrough on|off> <max graphic w> <max graphic h> <terminal command...>
+# The image chart draws: the 80 x 25 cells of the console, at least the canvas' own 640 x
+# 200 pixels where the pane has room for them, within the terminal's largest graphic; a
+# sixel image that reaches the last text row ends 6 pixels into it (xterm draws no sixel
+# row that starts below the last row's top).
+image_size() {
+  local cw=$1 ch=$2 max_w=$3 max_h=$4
+  img_w=$((80 * cw))
+  img_h=$((25 * ch))
+  [ $img_w -ge 640 ] || img_w=$((cols * cw < 640 ? cols * cw : 640))
+  [ $img_h -ge 200 ] || img_h=$((rows * ch < 200 ? rows * ch : 200))
+  if [ "$mode" = sixel ] && [ $img_h -gt $(((rows - 1) * ch)) ]; then
+    local last=$(((rows - 1) * ch + 6))
+    [ $img_h -le $last ] || img_h=$last
+  fi
+  [ $img_w -le "$max_w" ] || img_w=$max_w
+  [ $img_h -le "$max_h" ] || img_h=$max_h
+}
+
+# run_case <name> <mode kitty|sixel|braille> <passthrough on|off> <max graphic w> <max graphic h>
+#   <cols> <rows> <pane: window|right> <terminal command...>
 # The terminal command is followed by the tmux command line, and starts the terminal with the
-# title "$title".
+# title "$title". chart's pane is cols x rows: the whole window, or the right of two side by
+# side (the window then 2 * cols + 1 wide).
 run_case() {
   case_name=$1 mode=$2
   local passthrough=$3 max_w=$4 max_h=$5
-  shift 5
+  cols=$6 rows=$7
+  local pane=$8
+  shift 8
   title="pftmux-$case_name"
   sock="$work/$case_name.sock"
   rm -f "$work/status" "$work/stderr.txt" "$work"/*.ppm
@@ -135,7 +158,11 @@ echo \$status >'$work/status'
 sleep 60
 EOF
   echo "-- $case_name: tmux with allow-passthrough $passthrough, $mode"
-  "$@" tmux -S "$sock" -f "$work/tmux-$passthrough.conf" new-session -s e2e bash "$work/inner.sh" >"$work/term.log" 2>&1 &
+  if [ "$pane" = window ]; then
+    "$@" tmux -S "$sock" -f "$work/tmux-$passthrough.conf" new-session -s e2e bash "$work/inner.sh" >"$work/term.log" 2>&1 &
+  else
+    "$@" tmux -S "$sock" -f "$work/tmux-$passthrough.conf" new-session -s e2e "echo the left pane; sleep 600" >"$work/term.log" 2>&1 &
+  fi
   term_pid=$!
   wid=
   local until=$((SECONDS + 30))
@@ -149,18 +176,18 @@ EOF
     fi
     [ -n "$wid" ] || sleep 0.1
   done
+  if [ "$pane" = right ] && ! poll 20 t split-window -h -t e2e -l "$cols" bash "$work/inner.sh" 2>/dev/null; then
+    fail_case "no pane for chart"
+    finish_case
+    return
+  fi
   if ! poll 20 calibrated; then
     fail_case "no marker cells on the calibration screen"
     finish_case
     return
   fi
   read -r _ _ cw ch <<<"$cells"
-  # The image: the 80 x 25 cells of the console (every cell size here is at least 8 x 8).
-  img_w=$((80 * cw)) img_h=$((25 * ch))
-  # xterm draws no sixel band that starts below the last text row's top.
-  [ "$mode" != sixel ] || img_h=$((24 * ch + 6))
-  [ $img_w -le "$max_w" ] || img_w=$max_w
-  [ $img_h -le "$max_h" ] || img_h=$max_h
+  image_size "$cw" "$ch" "$max_w" "$max_h"
   type_keys space
   sleep 0.3
   type_keys Return
@@ -175,7 +202,7 @@ EOF
     if canvas_right "$work/want.pbm"; then
       fail_case "the window shows the chart as an image: $(cat "$work/shot.txt")"
     fi
-    table+=("$(printf '%-14s %-4s %-7s %9s %9s  %s' "$case_name" "$passthrough" "$mode" "-" "-" "$(cat "$work/shot.txt" 2>/dev/null || echo "no photo")")")
+    table+=("$(printf '%-14s %7s %-4s %-7s %9s %9s  %s' "$case_name" "${cols}x$rows" "$passthrough" "$mode" "-" "-" "$(cat "$work/shot.txt" 2>/dev/null || echo "no photo")")")
   else
     local result
     if poll 20 canvas_right "$work/want.pbm"; then
@@ -187,9 +214,9 @@ EOF
       cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-chart.ppm" 2>/dev/null || true
     fi
     local bytes
-    bytes=$("$termcheck" frame "$work/want.pbm" "$work/want-up.pbm" "tmux-$mode" 80 25 "$cw" "$ch" \
+    bytes=$("$termcheck" frame "$work/want.pbm" "$work/want-up.pbm" "tmux-$mode" "$cols" "$rows" "$cw" "$ch" \
       "$((max_w < 100000 ? max_w : 0))" "$((max_h < 100000 ? max_h : 0))" 2>&1) || fail_case "frame bytes: $bytes"
-    table+=("$(printf '%-14s %-4s %-7s %9s %9s  %s' "$case_name" "$passthrough" "$mode" "${img_w}x$img_h" "$bytes" "$result")")
+    table+=("$(printf '%-14s %7s %-4s %-7s %9s %9s  %s' "$case_name" "${cols}x$rows" "$passthrough" "$mode" "${img_w}x$img_h" "$bytes" "$result")")
     type_keys Up
     if poll 20 canvas_right "$work/want-up.pbm"; then
       echo "   after Up: $(cat "$work/shot.txt")"
@@ -198,9 +225,10 @@ EOF
       cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-up.ppm" 2>/dev/null || true
     fi
     # tmux redraws the window when a pane comes and goes; chart's pane is resized each time.
-    t split-window -v -t e2e -l 3 "sleep 60"
+    local other
+    other=$(t split-window -v -t e2e -l 3 -P -F '#{pane_id}' "sleep 60")
     sleep 0.5
-    t kill-pane -t e2e:0.1
+    t kill-pane -t "$other"
     if poll 20 canvas_right "$work/want-up.pbm"; then
       echo "   after tmux redrew the window: $(cat "$work/shot.txt")"
     else
@@ -247,16 +275,22 @@ finish_case() {
   term_pid=
 }
 
-kitty_cmd=(kitty --config NONE -o initial_window_width=80c -o initial_window_height=25c -o remember_window_size=no
-  -o cursor_blink_interval=0 -o window_padding_width=0)
+kitty_cmd=(kitty --config NONE -o remember_window_size=no -o cursor_blink_interval=0 -o window_padding_width=0)
 # xterm's largest sixel image is 1000 x 1000 unless told otherwise.
-run_case kitty kitty on 100000 100000 "${kitty_cmd[@]}" -T pftmux-kitty
-run_case xterm sixel on 1000 1000 xterm -ti vt340 -tn xterm-256color -geometry 80x25+0+0 -T pftmux-xterm -e
-run_case kitty-off braille off 100000 100000 "${kitty_cmd[@]}" -T pftmux-kitty-off
-run_case xterm-off braille off 1000 1000 xterm -ti vt340 -tn xterm-256color -geometry 80x25+0+0 -T pftmux-xterm-off -e
+xterm_cmd=(xterm -ti vt340 -tn xterm-256color)
+run_case kitty kitty on 100000 100000 80 25 window "${kitty_cmd[@]}" -o initial_window_width=80c \
+  -o initial_window_height=25c -T pftmux-kitty
+run_case xterm sixel on 1000 1000 80 25 window "${xterm_cmd[@]}" -geometry 80x25+0+0 -T pftmux-xterm -e
+# chart in the right pane: its images go where tmux puts the pane.
+run_case kitty-pane kitty on 100000 100000 85 30 right "${kitty_cmd[@]}" -o initial_window_width=171c \
+  -o initial_window_height=30c -T pftmux-kitty-pane
+run_case xterm-pane sixel on 1000 1000 85 30 right "${xterm_cmd[@]}" -geometry 171x30+0+0 -T pftmux-xterm-pane -e
+run_case kitty-off braille off 100000 100000 80 25 window "${kitty_cmd[@]}" -o initial_window_width=80c \
+  -o initial_window_height=25c -T pftmux-kitty-off
+run_case xterm-off braille off 1000 1000 80 25 window "${xterm_cmd[@]}" -geometry 80x25+0+0 -T pftmux-xterm-off -e
 
 echo
-echo "terminal       pass mode        image bytes/frame  canvas pixels"
+echo "terminal          pane pass mode        image bytes/frame  canvas pixels"
 printf '%s\n' "${table[@]}"
 if [ $failures -gt 0 ]; then
   echo "FAIL: $failures failures"
