@@ -2,17 +2,18 @@
 # End-to-end in real terminal emulators running tmux, under an X server of its own (Xvfb):
 # chart runs in a tmux pane filling an 80 x 25 window of kitty (kitty graphics) and of xterm
 # -ti vt340 (sixel), and in the right of two panes side by side (85 x 30 cells: the images
-# must go where tmux puts the pane). With tmux's allow-passthrough on, chart finds the outer terminal's
-# graphics through the passthrough and the window is photographed (ImageMagick's import) and
-# compared with the headless double's canvas for the same keys, as x11_terminals.sh does:
-# every lit canvas pixel reaches the screen, none is invented, the rest of the cell area is
-# black; after Up, the scrolled chart likewise; after a tmux redraw of the whole window
-# (a pane split and its removal, which resize chart's pane twice) the chart is back, and
-# after a visit to another tmux window too (the pane's focus reported: focus-events on);
-# Ctrl+C ends chart with status 0 and leaves no image behind. With allow-passthrough off the pane
-# shows the chart in braille and the window no image. Keys are typed with xdotool.
-# Prints a table: terminal, pane size, passthrough, mode, image size, bytes of a chart frame through
-# tmux (the one Up sends), lit/lost/invented/unpainted pixels.
+# must go where tmux puts the pane). With tmux's allow-passthrough on, chart finds the outer
+# terminal's graphics through the passthrough, and the window is photographed (ImageMagick's
+# import) and compared with the headless double's canvas for the same keys, as
+# x11_terminals.sh does: every lit canvas pixel reaches the screen, none is invented, the
+# rest of the pane's cells is black; after Up, the scrolled chart likewise; after tmux
+# redraws the window (a pane split and its removal, which resize chart's pane twice) the
+# chart is back, and after a visit to another tmux window too (the pane's focus reported:
+# focus-events on); Ctrl+C ends chart with status 0 and leaves no image behind. With
+# allow-passthrough off the pane shows the chart in braille and the window no image. Keys
+# are typed with xdotool.
+# Prints a table: terminal, pane size, passthrough, mode, image size, bytes of a chart frame
+# through tmux (the one Up sends), lit/lost/invented/unpainted pixels.
 # Skips (exit 77) when no X server can start.
 #   bash tests/e2e/x11_tmux.sh <chart> <datafix> <source dir>
 set -euo pipefail
