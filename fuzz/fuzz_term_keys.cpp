@@ -31,7 +31,8 @@ bool sameEvent(const TermEvent& a, const TermEvent& b) {
 void checkEvents(const TermEvent* events, int n) {
   for (int i = 0; i < n; i++) {
     const TermEvent& e = events[i];
-    check(e.kind == TERM_KEY || e.kind == TERM_BREAK || e.kind == TERM_SUSPEND || e.kind == TERM_REPLY);
+    check(e.kind == TERM_KEY || e.kind == TERM_BREAK || e.kind == TERM_SUSPEND || e.kind == TERM_REPLY ||
+          e.kind == TERM_FOCUS_IN);
     if (e.kind == TERM_KEY) {
       check(e.key.len == 1 || e.key.len == 2);
       if (e.key.len == 2) check(e.key.c[0] == 0);

@@ -41,6 +41,11 @@ struct PtyRun {
   std::string output;  // everything it wrote to the terminal
 };
 
+// Whether the device attributes queries wrapped in tmux's passthrough string (ESC P tmux;
+// ... with ESC doubled) are answered too, as by the terminal outside tmux when tmux lets them
+// through; its answer comes back as a plain one.
+bool gAnswerPassthrough = true;
+
 // Runs `scenario` in a child on a new pseudo-terminal of 25 x 80 with TERM=`term` (its exit
 // status is the scenario's result), answers every device attributes query (and
 // synchronized output when `sync`) unless `mute`, types `typing`, and collects the output
@@ -57,6 +62,8 @@ PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync 
   if (pid == 0) {
     if (term != nullptr) setenv("TERM", term, 1);
     else unsetenv("TERM");
+    unsetenv("TMUX");  // the pty is no tmux pane, whatever the tests run in
+    unsetenv("STY");
     int rc = scenario();
     _exit(rc);
   }
@@ -66,7 +73,7 @@ PtyRun runOnPty(int (*scenario)(), const std::vector<Typing>& typing, bool sync 
   bool ended = false;
   while (!ended && nowMs() < deadline) {
     for (size_t at = run.output.find("\x1b[c"); at != std::string::npos; at = run.output.find("\x1b[c", at + 1))
-      if (++asked > answered && !mute) {
+      if ((at == 0 || run.output[at - 1] != 0x1b || gAnswerPassthrough) && ++asked > answered && !mute) {
         std::string reply;
         if (sync) reply += "\x1b[?2026;2$y";
         reply += "\x1b[?62;22c";
@@ -288,6 +295,14 @@ int framesAroundFiles() {
   return 0;
 }
 
+// Inside tmux (TMUX set): starts, and ends at once.
+int insideTmux() {
+  setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+  if (terminalStart("test") != 0) return 10;
+  terminalStop();
+  return 0;
+}
+
 // ---- Tests --------------------------------------------------------------------------------
 
 TEST(TermBackend, ModesAreSetAndPutBack) {
@@ -309,6 +324,34 @@ TEST(TermBackend, ModesAreSetAndPutBack) {
   ASSERT_NE(da1, std::string::npos);
   ASSERT_NE(sync, std::string::npos);
   EXPECT_LT(sync, da1);
+}
+
+TEST(TermBackend, InsideTmuxTheOuterTerminalIsAskedThroughThePassthrough) {
+  const std::string wrapped = "\x1bPtmux;";
+  for (bool letThrough : {true, false}) {
+    gAnswerPassthrough = letThrough;
+    PtyRun run = runOnPty(insideTmux, {});
+    gAnswerPassthrough = true;
+    EXPECT_EQ(run.status, 0) << letThrough;
+    // Asked once tmux's own answers are in: after its second device attributes query.
+    size_t probe = run.output.find(wrapped);
+    ASSERT_NE(probe, std::string::npos) << letThrough;
+    EXPECT_EQ(run.output.rfind("\x1b[c", probe), run.output.find("\x1b[c", 3)) << letThrough;
+    size_t end = probe + wrapped.size();  // the ESC \\ whose ESC is not a doubled one
+    while (end + 1 < run.output.size() && !(run.output[end] == 0x1b && run.output[end + 1] == '\\'))
+      end += run.output[end] == 0x1b ? 2 : 1;
+    ASSERT_LT(end + 1, run.output.size());
+    std::string inside = run.output.substr(probe + wrapped.size(), end - probe - wrapped.size());
+    EXPECT_NE(inside.find("\x1b\x1b_Gi=31,"), std::string::npos) << "the kitty query";
+    EXPECT_EQ(inside.substr(inside.size() - 4), "\x1b\x1b[c") << "the device attributes last";
+    // The outer terminal answered: focus reporting on while the program runs, off at the end.
+    EXPECT_EQ(count(run.output, "\x1b[?1004h"), letThrough ? 1 : 0) << letThrough;
+    EXPECT_EQ(count(run.output, "\x1b[?1004l"), letThrough ? 1 : 0) << letThrough;
+  }
+  // Outside tmux nothing is wrapped.
+  PtyRun plain = runOnPty(modesComeBack, {});
+  EXPECT_EQ(plain.output.find(wrapped), std::string::npos);
+  EXPECT_EQ(plain.output.find("\x1b[?1004"), std::string::npos);
 }
 
 TEST(TermBackend, TerminalsThatCannotRunItAreRefusedUntouched) {

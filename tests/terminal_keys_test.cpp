@@ -9,7 +9,8 @@
 namespace {
 
 // Events as a short text: "E72" an extended key, "C1B" an ordinary character (hex),
-// "BRK" Ctrl+Break, "SUS" suspend, "R" a terminal reply; separated by blanks.
+// "BRK" Ctrl+Break, "SUS" suspend, "R" a terminal reply, "FOC" the focus back; separated
+// by blanks.
 std::string describe(const TermEvent* e, int n) {
   std::string s;
   char buf[16];
@@ -24,6 +25,7 @@ std::string describe(const TermEvent* e, int n) {
       case TERM_BREAK: s += "BRK"; break;
       case TERM_SUSPEND: s += "SUS"; break;
       case TERM_REPLY: s += "R"; break;
+      case TERM_FOCUS_IN: s += "FOC"; break;
     }
   }
   return s;
@@ -179,9 +181,12 @@ const Case kCases[] = {
     {"alt shift o alone", E + "O", "E24"},
     // unknown sequences are swallowed whole, never typed
     {"unknown tilde", E + "[99~", ""},
+    // focus reports: the focus back is an event, its loss nothing
+    {"focus in", E + "[I", "FOC"},
+    {"focus out", E + "[O", ""},
+    {"focus in between keys", "a" + E + "[Ib", "C61 FOC C62"},
     {"unknown final", E + "[1;2;3z", ""},
     {"bracketed paste marker", E + "[200~x", "C78"},
-    {"focus in", E + "[I", ""},
     {"private unknown", E + "[>1;2m", ""},
     {"unknown ss3", E + "Oz", ""},
     {"cut off csi then key", E + "[1" + E + "[A", "E72"},

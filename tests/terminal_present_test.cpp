@@ -587,6 +587,133 @@ TEST(TermPresent, SixelGoesToTheTopLeftAndNeverScrolls) {
   gConsole.canvasMode = false;
 }
 
+// What tmux makes of a frame: each passthrough string replaced by what it carries (its
+// doubled ESCs single again). `outside` gets the bytes that tmux itself takes.
+std::string throughTmux(const std::string& f, std::string* outside) {
+  static const std::string kOpen = "\x1bPtmux;";
+  std::string s;
+  outside->clear();
+  size_t i = 0;
+  while (i < f.size()) {
+    if (f.compare(i, kOpen.size(), kOpen) != 0) {
+      s += f[i];
+      *outside += f[i++];
+      continue;
+    }
+    i += kOpen.size();
+    for (;;) {
+      EXPECT_LT(i + 1, f.size()) << "a passthrough string without its end";
+      if (i + 1 >= f.size()) return s;
+      if (f[i] == 0x1b && f[i + 1] == 0x1b) {
+        s += '\x1b';
+        i += 2;
+      } else if (f[i] == 0x1b) {
+        EXPECT_EQ(f[i + 1], '\\') << "a lone ESC inside a passthrough string";
+        i += 2;
+        break;
+      } else {
+        s += f[i++];
+      }
+    }
+  }
+  return s;
+}
+
+TEST(TermPresent, InsideTmuxGraphicsGoThroughItsPassthrough) {
+  // Each step's frame with the passthrough on, unwrapped as tmux does, is the frame the
+  // terminal gets directly; tmux itself is handed no image and no image command.
+  for (GraphicsMode mode : {GFX_KITTY, GFX_SIXEL}) {
+    for (int rows : {25, 40}) {
+      std::string direct[4], wrapped[4];
+      for (bool passthrough : {false, true}) {
+        consoleReset();
+        drawSampleCanvas(9);
+        TermCaps caps{};
+        caps.kittyGraphics = mode == GFX_KITTY;
+        caps.sixel = mode == GFX_SIXEL;
+        caps.cellW = 9;
+        caps.cellH = 18;
+        caps.passthrough = passthrough;
+        startPresenter(rows, 80, caps);
+        ASSERT_EQ(presenterCanvasMode(&gP), mode);
+        std::string* f = passthrough ? wrapped : direct;
+        f[0] = frame();
+        canvasSetPixel(10, 10, 1);
+        f[1] = frame();  // the image replaced
+        consoleTextMode();
+        f[2] = frame();  // back to text: a kitty image is taken down
+        gConsole.canvasMode = true;
+        presenterInvalidate(&gP);
+        f[3] = frame();  // repainted in full (as after a resize)
+      }
+      for (int step = 0; step < 4; step++) {
+        std::string what = std::string(graphicsName(mode)) + " rows " + std::to_string(rows) + " step " +
+                           std::to_string(step);
+        std::string outside;
+        EXPECT_EQ(throughTmux(wrapped[step], &outside), direct[step]) << what;
+        EXPECT_EQ(outside.find("\x1b_"), std::string::npos) << what;
+        EXPECT_EQ(outside.find("\x1bP"), std::string::npos) << what;
+        EXPECT_EQ(outside.find("?80"), std::string::npos) << what;
+        if (step != 2 || mode == GFX_KITTY) {
+          EXPECT_NE(wrapped[step], direct[step]) << what;
+        }
+      }
+    }
+  }
+  gConsole.canvasMode = false;
+}
+
+TEST(TermPresent, PassthroughStringNeedsRoom) {
+  char buf[24];
+  TermOut out;
+  outInit(&out, buf, sizeof buf);
+  outStr(&out, "ab\x1b_Gx\x1b\\");
+  outWrapPassthrough(&out, 2);
+  EXPECT_FALSE(out.overflow);
+  EXPECT_EQ(std::string(out.data, out.len), "ab\x1bPtmux;\x1b\x1b_Gx\x1b\x1b\\\x1b\\");
+  outInit(&out, buf, 10);
+  outStr(&out, "\x1b_Gx\x1b\\");
+  outWrapPassthrough(&out, 0);
+  EXPECT_TRUE(out.overflow) << "no room: nothing half-wrapped is sent";
+  EXPECT_EQ(out.len, 6u);
+}
+
+TEST(TermPresent, OuterTerminalCountsOnceItsDeviceAttributesAreIn) {
+  TermCaps tmux{};
+  tmux.da1Seen = true;
+  tmux.da1Count = 1;
+  tmux.colors256 = true;
+  tmux.cellW = 16;  // tmux's guess
+  tmux.cellH = 32;
+  TermCaps outer{};
+  for (const char* reply : {"\x1b_Gi=31;OK\x1b\\", "\x1b[6;18;9t", "\x1b[4;450;720t"})
+    capsTakeReply(&outer, reply, static_cast<int>(strlen(reply)));
+  TermCaps caps = tmux;
+  EXPECT_FALSE(capsTakeOuter(&caps, outer)) << "no device attributes yet: maybe not the outer terminal";
+  EXPECT_FALSE(caps.passthrough);
+  const char* da1 = "\x1b[?62;c";
+  capsTakeReply(&outer, da1, static_cast<int>(strlen(da1)));
+  EXPECT_TRUE(capsTakeOuter(&caps, outer));
+  EXPECT_TRUE(caps.passthrough);
+  EXPECT_TRUE(caps.kittyGraphics);
+  EXPECT_EQ(caps.cellW, 9);
+  EXPECT_EQ(caps.cellH, 18);
+  EXPECT_EQ(caps.areaW, 0) << "the outer window's area is not the pane's";
+  EXPECT_FALSE(caps.truecolor) << "tmux draws the text: its colours count";
+  EXPECT_TRUE(caps.colors256);
+  EXPECT_FALSE(capsTakeOuter(&caps, outer)) << "nothing new";
+  // xterm: sixel in its attributes, its largest image.
+  TermCaps xterm{};
+  for (const char* reply : {"\x1b[?2;0;1000;1000S", "\x1b[?63;1;2;4;6;9;15;16;22;28c"})
+    capsTakeReply(&xterm, reply, static_cast<int>(strlen(reply)));
+  caps = tmux;
+  EXPECT_TRUE(capsTakeOuter(&caps, xterm));
+  EXPECT_TRUE(caps.sixel);
+  EXPECT_FALSE(caps.kittyGraphics);
+  EXPECT_EQ(caps.gfxW, 1000);
+  EXPECT_EQ(caps.cellW, 16) << "the outer terminal did not tell its cell size";
+}
+
 TEST(TermPresent, ImageSizeFitsWhatTheTerminalDraws) {
   const struct {
     GraphicsMode mode;

@@ -255,6 +255,9 @@ void finishCsi(KeyDecoder* d, Sink* s) {
   }
   switch (csi.final) {
     case 'Z': emitKey(s, extendedKey(15)); return;  // Shift+Tab
+    case 'I':
+      if (csi.count == 0) emit(s, TERM_FOCUS_IN, Key{0, {0, 0}});
+      return;
     case 'u':
       if (csi.count >= 1) unicodeKey(s, p0, csi.count > 1 ? csi.params[1] : 1, csi.count > 1 ? csi.subs[1] : -1);
       return;

@@ -16,6 +16,7 @@ enum TermEventKind : uint8_t {
   TERM_BREAK,    // Ctrl+C, Ctrl+Break, Pause: Ctrl+Break
   TERM_SUSPEND,  // Ctrl+Z: stop the program (job control)
   TERM_REPLY,    // text: an answer of the terminal (a CSI ending in c, u, y, S or t, or a DCS, OSC or APC)
+  TERM_FOCUS_IN, // CSI I: the window or pane got the focus (focus reporting, DEC mode 1004)
 };
 
 constexpr int TERM_REPLY_MAX = 64;

@@ -111,6 +111,22 @@ bool capsTakeReply(TermCaps* caps, const char* text, int len) {
   return memcmp(&before, caps, sizeof before) != 0;
 }
 
+bool capsTakeOuter(TermCaps* caps, const TermCaps& outer) {
+  if (!outer.da1Seen) return false;
+  TermCaps before = *caps;
+  caps->passthrough = true;
+  caps->kittyGraphics = outer.kittyGraphics;
+  caps->sixel = outer.sixel;
+  caps->sixelRefused = outer.sixelRefused;
+  if (outer.cellW > 0 && outer.cellH > 0) {
+    caps->cellW = outer.cellW;
+    caps->cellH = outer.cellH;
+  }
+  caps->gfxW = outer.gfxW;
+  caps->gfxH = outer.gfxH;
+  return memcmp(&before, caps, sizeof before) != 0;
+}
+
 const char kTooSmallNotice[] = "This terminal is too small.";
 
 void presenterInit(Presenter* p, int rows, int cols, uint8_t* scratch, size_t scratchCap) {
@@ -270,11 +286,19 @@ void paintNotice(const Presenter* p, TermOut* out) {
   noticeLine(p, 4, "Please make the window larger.", out);
 }
 
+// Graphics sequences: inside tmux, what was written from `from` on goes to the outer
+// terminal in a passthrough string.
+void graphicsEnd(const Presenter* p, size_t from, TermOut* out) {
+  if (p->caps.passthrough) outWrapPassthrough(out, from);
+}
+
 // Deletes a kitty image and its placements, with the answer suppressed.
-void kittyDelete(unsigned imageId, TermOut* out) {
+void kittyDelete(const Presenter* p, unsigned imageId, TermOut* out) {
+  size_t from = out->len;
   outStr(out, "\x1b_Ga=d,d=I,q=2,i=");
   outUint(out, imageId);
   outStr(out, "\x1b\\");
+  graphicsEnd(p, from, out);
 }
 
 void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, const TextOptions& opts, bool fresh,
@@ -284,6 +308,7 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
     int w, h, cw, ch;
     presenterImageSize(p, mode, &w, &h);
     outMoveTo(out, 1, 1);
+    size_t from = out->len;
     if (mode == GFX_KITTY) {
       unsigned id = p->kittyImage == 1 ? 2 : 1;
       // With the cell size known the image has the terminal's pixels and shows at its own
@@ -292,7 +317,8 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
       if (!kittyEncode(canvas.bits, w, h, own ? 0 : CONSOLE_COLS, own ? 0 : CONSOLE_ROWS, id, p->scratch,
                        p->scratchCap, out))
         return;
-      if (p->kittyImage != 0) kittyDelete(p->kittyImage, out);  // the new image is up; the old one goes
+      graphicsEnd(p, from, out);
+      if (p->kittyImage != 0) kittyDelete(p, p->kittyImage, out);  // the new image is up; the old one goes
       p->kittyImage = id;
     } else {
       // On a terminal of exactly 25 rows the image reaches the last row; display mode keeps
@@ -302,6 +328,7 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
       sixelEncode(canvas.bits, w, h, out);
       // mlterm shows its cursor again when display mode ends: it is hidden once more.
       if (displayMode) outStr(out, "\x1b[?80l\x1b[?25l");
+      graphicsEnd(p, from, out);
       outMoveTo(out, 1, 1);  // wherever the terminal left the cursor after the image
       p->sixelDisplayMode = p->sixelDisplayMode || displayMode;
     }
@@ -341,7 +368,7 @@ void presenterFrame(Presenter* p, const ConsoleState& console, const CanvasState
   }
   if (fresh) {
     if (p->kittyImage != 0) {
-      kittyDelete(p->kittyImage, out);
+      kittyDelete(p, p->kittyImage, out);
       p->kittyImage = 0;
     }
     // The canvas's screen is black wherever the image or the cells do not reach (the

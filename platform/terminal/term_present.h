@@ -34,11 +34,20 @@ struct TermCaps {
   int cellW, cellH;     // a cell's size in pixels (the pty's size or CSI 16 t); 0 unknown
   int areaW, areaH;     // the text area in pixels (CSI 14 t); 0 unknown
   int gfxW, gfxH;       // the largest sixel image the terminal draws (XTSMGRAPHICS); 0 unknown
+  // Inside tmux: the terminal tmux runs in answered through tmux's passthrough, so its
+  // graphics (kittyGraphics, sixel and the sizes above are then its own) are sent wrapped
+  // in passthrough strings.
+  bool passthrough;
 };
 
 // Takes one answer of the terminal (a TERM_REPLY of the key decoder). Returns true when it
 // changed what the terminal is known to do.
 bool capsTakeReply(TermCaps* caps, const char* text, int len);
+// Inside tmux: takes what the outer terminal told through the passthrough (its answers
+// gathered by capsTakeReply in `outer`) once its device attributes are in: its graphics, its
+// cell size and its largest sixel image, not its colours or its text area (tmux draws the
+// text, in a pane that may be smaller than the outer window). Returns true when caps changed.
+bool capsTakeOuter(TermCaps* caps, const TermCaps& outer);
 
 enum ShownKind : uint8_t { SHOWN_NOTHING, SHOWN_TEXT, SHOWN_CANVAS, SHOWN_NOTICE };
 

@@ -33,6 +33,31 @@ void outCommit(TermOut* out, char* end) { out->len = static_cast<size_t>(end - o
 
 void outStr(TermOut* out, const char* text) { outBytes(out, text, strlen(text)); }
 
+void outWrapPassthrough(TermOut* out, size_t from) {
+  static const char kOpen[] = "\x1bPtmux;";
+  const size_t openLen = sizeof kOpen - 1;
+  if (out->overflow || from > out->len) return;
+  size_t escapes = 0;
+  for (size_t i = from; i < out->len; i++)
+    if (out->data[i] == 0x1B) escapes++;
+  size_t grown = openLen + escapes + 2;
+  if (grown > out->cap - out->len) {
+    out->overflow = true;
+    return;
+  }
+  // Moved up from the end, so every byte is read before its place is written over.
+  size_t src = out->len, dst = out->len + grown;
+  out->data[--dst] = '\\';
+  out->data[--dst] = 0x1B;
+  while (src > from) {
+    char c = out->data[--src];
+    out->data[--dst] = c;
+    if (c == 0x1B) out->data[--dst] = 0x1B;
+  }
+  memcpy(out->data + from, kOpen, openLen);
+  out->len += grown;
+}
+
 void outChar(TermOut* out, char c) {
   if (out->overflow || out->len >= out->cap) {
     out->overflow = true;

@@ -24,6 +24,9 @@ void outMoveTo(TermOut* out, int row, int col);  // CUP, 1-based terminal positi
 // outCommit with the end of what was written.
 char* outReserve(TermOut* out, size_t n);
 void outCommit(TermOut* out, char* end);
+// Wraps what was written from `from` on in tmux's passthrough string (ESC P tmux; ... ESC \,
+// every ESC inside doubled), which tmux hands to the terminal it runs in unchanged.
+void outWrapPassthrough(TermOut* out, size_t from);
 
 // The Unicode code point of each code page 437 byte, control bytes included (0x00 shows
 // as a blank, 0x01 as a white smiling face, ..., 0x7F as a house, 0xFF as a no-break space).

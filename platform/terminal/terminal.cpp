@@ -9,6 +9,11 @@
 //   halfblock  half blocks, two dots a cell (for fonts without braille)
 //   auto       (or unset) kitty when the terminal answers its query, sixel when the device
 //              attributes list sixel, half blocks on the Linux console, braille elsewhere.
+// Inside tmux (TMUX set, or TERM=tmux*) the terminal asked is the one tmux runs in, through
+// tmux's passthrough (ESC P tmux; ..., which tmux lets through with its allow-passthrough
+// option on): with its answer the images go to it the same way, and the pane's focus is
+// reported so that the canvas is drawn again when the pane shows again (tmux paints its
+// cells over the image when another window was shown); without an answer, braille.
 // A setting the terminal shows it cannot do (kitty without an answer to the kitty query,
 // sixel in a terminal that refuses it, braille on the Linux console) gives way to the
 // automatic choice, and the program says so on stderr when it ends.
@@ -73,13 +78,18 @@ struct TerminalState {
   const char* program;
   const char* settingName;    // the environment variable that forced a canvas mode
   bool canvasShown;           // the canvas was on screen at least once
+  // Inside tmux: the queries sent through its passthrough to the terminal it runs in, and
+  // what that terminal answered (every answer after them is its).
+  bool outerAsked;
+  TermCaps outer;
+  bool focusReported;         // focus reporting is on (inside tmux, with the passthrough)
   // Keys typed while the terminal was too small to show the program, in order; they reach
   // the keyboard once it shows again.
   Key held[HELD_MAX];
   int heldCount;
 };
 
-TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, false, {}, 0};
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, false, false, {}, false, {}, 0};
 Presenter gPresenter;
 KeyDecoder gDecoder;
 char gFrame[8 << 20];
@@ -131,8 +141,15 @@ void buildRestore() {
   strcat(b, "\x18\x1b\\");
   if (gPresenter.caps.sync) strcat(b, "\x1b[?2026l");
   if (gTerm.kittyKeyboardPushed) strcat(b, "\x1b[<u");
-  if (gPresenter.caps.kittyGraphics || gPresenter.forced == GFX_KITTY) strcat(b, "\x1b_Ga=d,d=A,q=2\x1b\\");
-  if (gPresenter.caps.sixel || gPresenter.forced == GFX_SIXEL) strcat(b, "\x1b[?80l");
+  if (gPresenter.caps.passthrough) strcat(b, "\x1b[?1004l");
+  if (gPresenter.caps.passthrough) {
+    // Inside tmux the images are the outer terminal's: they are taken down there.
+    if (gPresenter.caps.kittyGraphics) strcat(b, "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\");
+    if (gPresenter.caps.sixel) strcat(b, "\x1bPtmux;\x1b\x1b[?80l\x1b\\");
+  } else {
+    if (gPresenter.caps.kittyGraphics || gPresenter.forced == GFX_KITTY) strcat(b, "\x1b_Ga=d,d=A,q=2\x1b\\");
+    if (gPresenter.caps.sixel || gPresenter.forced == GFX_SIXEL) strcat(b, "\x1b[?80l");
+  }
   strcat(b, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l");
   gRestoreLen[next] = strlen(b);
   gRestoreIndex = next;
@@ -187,6 +204,8 @@ void readWindowSize() {
     }
   }
   presenterResize(&gPresenter, rows, cols);
+  // Inside tmux the pty's pixel size is tmux's guess; the outer terminal's own answer counts.
+  capsTakeOuter(&gPresenter.caps, gTerm.outer);
 }
 
 // The modes the programs run in; sent at start and again after a suspension.
@@ -194,6 +213,7 @@ void enterModes() {
   tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.raw);
   writeStr("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J");
   if (gTerm.kittyKeyboardPushed) writeStr("\x1b[>1u");
+  if (gPresenter.caps.passthrough) writeStr("\x1b[?1004h");
   gRestoreArmed = 1;
   gPresenter.cursorOn = false;
   presenterInvalidate(&gPresenter);
@@ -224,7 +244,15 @@ void suspendProgram() {
 }
 
 void takeReply(const TermEvent& e) {
-  if (!capsTakeReply(&gPresenter.caps, e.text, e.len)) return;
+  if (gTerm.outerAsked) {
+    // An answer of the terminal tmux runs in, through the passthrough.
+    if (!capsTakeReply(&gTerm.outer, e.text, e.len) || !capsTakeOuter(&gPresenter.caps, gTerm.outer)) return;
+    // The pane's focus reported (when tmux's focus-events option is on): its return redraws.
+    if (gTerm.active && !gTerm.focusReported) writeStr("\x1b[?1004h");
+    gTerm.focusReported = true;
+  } else if (!capsTakeReply(&gPresenter.caps, e.text, e.len)) {
+    return;
+  }
   if (gPresenter.caps.kittyKeyboard && !gTerm.kittyKeyboardPushed && gTerm.active) {
     writeStr("\x1b[>1u");  // Esc without a timeout, Ctrl+C and friends unambiguous
     gTerm.kittyKeyboardPushed = true;
@@ -253,6 +281,12 @@ bool dispatch(const TermEvent* events, int n) {
       case TERM_BREAK: keyboardBreak(); keys = true; break;
       case TERM_SUSPEND: suspendProgram(); break;
       case TERM_REPLY: takeReply(events[i]); break;
+      case TERM_FOCUS_IN:
+        // Inside tmux: the pane shows again after another window or a redraw of tmux's,
+        // which may have painted over the image or left another one on the screen.
+        presenterInvalidate(&gPresenter);
+        keys = true;
+        break;
     }
   }
   return keys;
@@ -267,7 +301,8 @@ void takeWakeups(bool* something) {
       if (sigs[i] == SIGWINCH) {
         readWindowSize();
         // The cell size, the text area and the largest sixel image may have changed too.
-        if (!gPresenter.caps.linuxConsole) writeStr("\x1b[16t\x1b[14t\x1b[?2;1;0S");
+        if (gTerm.outerAsked) writeStr("\x1bPtmux;\x1b\x1b[16t\x1b\x1b[?2;1;0S\x1b\\");
+        else if (!gPresenter.caps.linuxConsole) writeStr("\x1b[16t\x1b[14t\x1b[?2;1;0S");
       } else if (sigs[i] == SIGTSTP) {
         suspendProgram();
       } else if (sigs[i] == SIGCONT && gTerm.active) {
@@ -331,7 +366,8 @@ void pump(int waitMs) {
   // Once the last device attributes are in, every answer is; a terminal that never sends
   // them gets a few seconds. After that ESC P, ESC ] and ESC _ are Alt keys again.
   if (gDecoder.acceptStrings &&
-      (gPresenter.caps.da1Count >= gTerm.da1Asked || nowMs() - gTerm.startMs > REPLY_WINDOW_MS))
+      ((gPresenter.caps.da1Count >= gTerm.da1Asked && (!gTerm.outerAsked || gTerm.outer.da1Seen)) ||
+       nowMs() - gTerm.startMs > REPLY_WINDOW_MS))
     gDecoder.acceptStrings = false;
   for (;;) {
     if (takeIdle()) return;
@@ -408,8 +444,9 @@ bool awaitAnswers(int64_t deadline) {
 // The capability queries, in one batch with the device attributes last: every terminal
 // answers that one, so when its answer is in, all the others that will come are in too.
 // tmux and screen take an APC string for a window title, and pass no kitty images on:
-// inside them the kitty query is not sent.
-void probe(bool multiplexer) {
+// inside them the kitty query is not sent (tmux's passthrough is asked by probeOuter). True
+// when every answer is in.
+bool probe(bool multiplexer) {
   if (!gPresenter.caps.linuxConsole) {
     if (!multiplexer) writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");  // kitty graphics
     writeStr("\x1b[?u"            // kitty keyboard protocol
@@ -423,7 +460,28 @@ void probe(bool multiplexer) {
   }
   writeStr("\x1b[c");
   gTerm.da1Asked++;
-  awaitAnswers(nowMs() + PROBE_MS);
+  return awaitAnswers(nowMs() + PROBE_MS);
+}
+
+// Inside tmux: the graphics queries again, wrapped in tmux's passthrough, device attributes
+// last. tmux hands them to the terminal it runs in only when its allow-passthrough option is
+// on, and hands that terminal's answers back as input (the device attributes too, which
+// tmux's own, already in, cannot be confused with); with the option off nothing comes and
+// the canvas stays in braille. An answer later than the wait still counts when it comes.
+void probeOuter() {
+  gTerm.outerAsked = true;
+  writeStr("\x1bPtmux;"
+           "\x1b\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\x1b\\"  // kitty graphics
+           "\x1b\x1b[16t"                                       // cell size in pixels
+           "\x1b\x1b[?2;1;0S"                                   // the largest sixel image
+           "\x1b\x1b[c"                                         // device attributes
+           "\x1b\\");
+  int64_t deadline = nowMs() + PROBE_MS;
+  while (!gTerm.outer.da1Seen && !gTerm.gone) {
+    int64_t left = deadline - nowMs();
+    if (left <= 0) break;
+    pollOnce(static_cast<int>(left));
+  }
 }
 
 }  // namespace
@@ -512,7 +570,11 @@ int terminalStart(const char* program) {
   platformUse(&kTerminalOps);
   bool multiplexer = getenv("TMUX") != nullptr || getenv("STY") != nullptr ||
                      (term != nullptr && (strncmp(term, "screen", 6) == 0 || strncmp(term, "tmux", 4) == 0));
-  probe(multiplexer);
+  bool answered = probe(multiplexer);
+  // tmux's passthrough is asked only once tmux's own answers are all in: what comes after
+  // is the outer terminal's.
+  bool tmux = getenv("TMUX") != nullptr || strncmp(term, "tmux", 4) == 0;
+  if (tmux && answered && !gPresenter.caps.linuxConsole) probeOuter();
   buildRestore();
   present();
   return 0;

@@ -40,6 +40,10 @@
 //   termcheck frame <a.pbm> <b.pbm> <kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>
 //       the bytes of the frame the terminal backend sends to turn canvas a into canvas b on
 //       a terminal of that kind and size (gfxW, gfxH: its largest sixel image, 0 unknown).
+//       tmux-kitty and tmux-sixel: the same inside tmux, through its passthrough.
+//   termcheck blank <photo.ppm> <x y cellW cellH>
+//       exit status 0 when the 80 x 25 cells from x, y show one colour only (nothing left of
+//       a picture); otherwise prints the first pixel that differs from the top-left one.
 #include <unistd.h>
 
 #include <cstdint>
@@ -324,6 +328,20 @@ int runCells(const char* path) {
   return 0;
 }
 
+int runBlank(char** argv) {
+  Photo p;
+  if (!readPhoto(argv[2], &p)) return 2;
+  int ox = atoi(argv[3]), oy = atoi(argv[4]), cw = atoi(argv[5]), ch = atoi(argv[6]);
+  uint32_t first = p.at(ox, oy);
+  for (int y = oy; y < oy + CONSOLE_ROWS * ch; y++)
+    for (int x = ox; x < ox + CONSOLE_COLS * cw; x++)
+      if (p.at(x, y) != first) {
+        printf("pixel %d,%d is %06x, not %06x\n", x, y, p.at(x, y), first);
+        return 1;
+      }
+  return 0;
+}
+
 int runText(char** argv) {
   Photo shot, ref;
   if (!readPhoto(argv[2], &shot) || !readPhoto(argv[3], &ref) || !readConsole(argv[4], &gDump)) return 2;
@@ -437,6 +455,8 @@ int runFrame(char** argv) {
   static uint8_t b[CANVAS_H][CANVAS_STRIDE];
   if (!readPbm(argv[2], gA) || !readPbm(argv[3], b)) return 2;
   std::string mode = argv[4];
+  bool tmux = mode.compare(0, 5, "tmux-") == 0;
+  if (tmux) mode = mode.substr(5);
   static Presenter p;
   presenterInit(&p, atoi(argv[6]), atoi(argv[5]), gFrameScratch.data(), gFrameScratch.size());
   p.caps.da1Seen = true;
@@ -447,6 +467,7 @@ int runFrame(char** argv) {
   p.caps.cellH = atoi(argv[8]);
   p.caps.gfxW = atoi(argv[9]);
   p.caps.gfxH = atoi(argv[10]);
+  p.caps.passthrough = tmux;
   consoleReset();
   gConsole.canvasMode = true;
   TermOut out;
@@ -477,6 +498,7 @@ int main(int argc, char** argv) {
   if (what == "text" && argc == 10) return runText(argv);
   if (what == "shot" && argc == 12) return runShot(argv);
   if (what == "frame" && argc == 11) return runFrame(argv);
+  if (what == "blank" && argc == 7) return runBlank(argv);
   fprintf(stderr,
           "usage: termcheck canvas <folder> <keys> <out.pbm>\n"
           "       termcheck braille <screen.txt> <out.pbm>\n"
@@ -486,6 +508,7 @@ int main(int argc, char** argv) {
           "       termcheck cells <photo.ppm>\n"
           "       termcheck text <photo.ppm> <reference.ppm> <console.txt> <x> <y> <cellW> <cellH> <24|256>\n"
           "       termcheck shot <photo.ppm> <canvas.pbm> <x> <y> <cellW> <cellH> <cols> <rows> <imageW> <imageH>\n"
-          "       termcheck frame <a.pbm> <b.pbm> <kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>\n");
+          "       termcheck frame <a.pbm> <b.pbm> <[tmux-]kitty|sixel|braille> <cols> <rows> <cellW> <cellH> <gfxW> <gfxH>\n"
+          "       termcheck blank <photo.ppm> <x> <y> <cellW> <cellH>\n");
   return 2;
 }
