@@ -3,10 +3,14 @@
 // on the real DJIA closes, the JSON against the CSV, and --method close.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "boxfolio/output.h"
 #include "chart/state.h"
 #include "support/boxfolio_run.h"
 #include "support/reliability.h"
@@ -121,6 +125,31 @@ TEST(BoxfolioColumns, MethodCloseIsTheCloseAsHighAndLow) {
   EXPECT_EQ(close.out, same.out);
   EXPECT_NE(highLow.out, same.out);
   EXPECT_GT(linesOf(same.out).size(), 20u);
+}
+
+// A real is written in the fewest digits that read back as the same real, as the standard
+// library's shortest conversion writes it: the writer's quick way for prices agrees with it
+// for every price of up to four decimals below 200, for the halves and quarters up to
+// 2^23, and for reals at random over the whole range, negative ones and zeros included.
+TEST(BoxfolioColumns, RealsAreWrittenAsTheShortestConversionWritesThem) {
+  auto same = [](float v) {
+    char want[64], got[REAL_TEXT_MAX];
+    auto r = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed);
+    const std::string expected(want, r.ptr), written(got, putReal(got, v));
+    return expected == written ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure() << written << " for " << expected;
+  };
+  for (int k = 0; k <= 2000000; k++) ASSERT_TRUE(same(static_cast<float>(k) / 10000.0f)) << k;
+  for (int k = 0; k < 33554432; k += 61) ASSERT_TRUE(same(static_cast<float>(k) / 4.0f)) << k;
+  std::mt19937 rng(1987);
+  for (int i = 0; i < 500000; i++) {
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    ASSERT_TRUE(same(v)) << bits;
+  }
+  for (float v : {0.0f, -0.0f, 0.5f, -45.375f, 8388607.5f, 8388608.0f, 1e-7f, 3.4e38f}) EXPECT_TRUE(same(v));
 }
 
 }  // namespace
