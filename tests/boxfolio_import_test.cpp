@@ -297,6 +297,36 @@ TEST_F(Import, MicrosoftGoesIntoAsciiInEighthsAndCannotGoIntoRandom) {
   EXPECT_TRUE(fs::is_empty("r"));
 }
 
+// The RANDOM calendar has no days after 1999, so datafix cannot write Microsoft's own
+// dates; but the dates of 2000-2001 have the month days of 1989-1990 (no February 29 in
+// the series), so datafix's direction A of the prices on those days is the import's file
+// but for the two digits of the years.
+TEST_F(Import, MicrosoftIntoAsciiIsWhatDatafixWritesOfThoseDays) {
+  makeMonthLengths();
+  std::string image;
+  std::vector<std::vector<std::string>> rows = csvRows(kMsft);
+  for (const auto& row : rows) {
+    const int year = std::stoi(row[0].substr(0, 4));
+    const std::string shifted = row[0].substr(5, 2) + "/" + row[0].substr(8, 2) + "/" + (year == 2000 ? "89" : "90");
+    const int day = static_cast<int>(dayFromDate(shifted));
+    if (image.size() < static_cast<size_t>(day) * RECORD_LEN) image.resize(static_cast<size_t>(day) * RECORD_LEN, '\0');
+    image.replace(static_cast<size_t>(day - 1) * RECORD_LEN, RECORD_LEN,
+                  priceRecord(textValue(row[1].c_str()), textValue(row[2].c_str()), textValue(row[3].c_str())));
+  }
+  writeBytes("r/MSFT.DAT", image);
+  fs::create_directories("x");
+  ASSERT_EQ(runDatafix("MSFT", "A", "r", "x", "9/27/89{Enter}9/27/90{Enter}"), 0);
+  std::vector<std::string> byDatafix = lines(readBytes("x/MSFT.DAT"));
+  ASSERT_EQ(byDatafix.size(), rows.size());
+  for (std::string& line : byDatafix) {
+    ASSERT_EQ(line[0], '"');
+    line.replace(7, 2, line.substr(7, 2) == "89" ? "00" : "01");
+  }
+  Outcome a = import({kMsft, "--ticker", "MSFT", "--folder", "a"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(lines(readBytes("a/MSFT.DAT")), byDatafix);
+}
+
 // ---------- the ASCII window of 2000 lines ----------
 
 TEST_F(Import, AsciiHoldsTheNewest2000Days) {
