@@ -81,20 +81,23 @@ std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, 
       appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.last)], true);
       out.append(k < built.count ? "},\n" : "}\n");
     } else {
-      appendInt(&out, k);
-      out.push_back(',');
-      out.append(direction);
-      out.push_back(',');
-      appendReal(&out, c.bottom);
-      out.push_back(',');
-      appendReal(&out, c.top);
-      out.push_back(',');
-      appendInt(&out, columnBoxCount(c, request.boxSize));
-      out.push_back(',');
-      appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.first)], false);
-      out.push_back(',');
-      appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.last)], false);
-      out.push_back('\n');
+      // A row at a time into a buffer, and then onto the document.
+      char row[24 + 2 + 2 * REAL_TEXT_MAX + 24 + 2 * 10 + 8];
+      char* p = putInt(row, k);
+      *p++ = ',';
+      *p++ = *direction;
+      *p++ = ',';
+      p = putReal(p, c.bottom);
+      *p++ = ',';
+      p = putReal(p, c.top);
+      *p++ = ',';
+      p = putInt(p, columnBoxCount(c, request.boxSize));
+      *p++ = ',';
+      if (const int32_t d = series.dates[static_cast<size_t>(rows.first)]) p = putDate(p, d);
+      *p++ = ',';
+      if (const int32_t d = series.dates[static_cast<size_t>(rows.last)]) p = putDate(p, d);
+      *p++ = '\n';
+      out.append(row, p);
     }
   }
   if (json) out.append("]}\n");

@@ -40,38 +40,107 @@ bool outputIsTerminal() { return fileStandardOutputIsTerminal(); }
 
 int outputTerminalWidth() { return fileStandardOutputWidth(); }
 
-void appendReal(std::string* out, float value) {
+namespace {
+
+// The powers of ten up to 10^7, each an exact 4-byte real.
+const float kTens[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+const double kTensD[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The digits of a whole number at p; returns the end.
+char* putDigits(char* p, uint64_t v) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *p++ = digits[--n];
+  return p;
+}
+
+}  // namespace
+
+char* putReal(char* p, float value) {
+  // A price has few decimals: the fewest that read back as the same real are found by
+  // trying them in turn. The digits and the power of ten are exact 4-byte reals, so one
+  // division rounds them as reading the text does, and the nearest digits are the ones a
+  // shortest conversion writes. A tie between two digits, a magnitude past 2^23 or more
+  // than 7 decimals go to the full conversion.
+  const float magnitude = std::fabs(value);
+  if (magnitude < 8388608.0f) {
+    for (int d = 0; d < 8; d++) {
+      const double scaled = static_cast<double>(magnitude) * kTensD[d];  // exact: 24 bits by at most 24
+      if (scaled >= 16777216.0) break;
+      const double whole = std::floor(scaled + 0.5);
+      if (whole - scaled == 0.5) break;
+      const uint32_t digits = static_cast<uint32_t>(whole);
+      if (static_cast<float>(digits) / kTens[d] != magnitude) continue;
+      if (std::signbit(value)) *p++ = '-';
+      const uint32_t unit = static_cast<uint32_t>(kTensD[d]);
+      p = putDigits(p, digits / unit);
+      if (d > 0) {
+        *p++ = '.';
+        uint32_t fraction = digits % unit;
+        for (int i = d - 1; i >= 0; i--) {
+          p[i] = static_cast<char>('0' + fraction % 10);
+          fraction /= 10;
+        }
+        p += d;
+      }
+      return p;
+    }
+  }
   char buf[64];
   if (!std::isfinite(value)) {
-    out->append(std::isnan(value) ? "NaN" : value > 0 ? "Inf" : "-Inf");
-    return;
+    const char* t = std::isnan(value) ? "NaN" : value > 0 ? "Inf" : "-Inf";
+    const size_t n = strlen(t);
+    memcpy(p, t, n);
+    return p + n;
   }
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (r.ec != std::errc()) {
-    out->append("NaN");
-    return;
+    memcpy(p, "NaN", 3);
+    return p + 3;
   }
-  out->append(buf, r.ptr);
+  const size_t n = static_cast<size_t>(r.ptr - buf);
+  memcpy(p, buf, n);
+  return p + n;
+}
+
+char* putInt(char* p, int64_t value) {
+  if (value < 0) {
+    *p++ = '-';
+    return putDigits(p, static_cast<uint64_t>(-(value + 1)) + 1);
+  }
+  return putDigits(p, static_cast<uint64_t>(value));
+}
+
+char* putDate(char* p, int32_t date) {
+  int y = date / 10000, m = date / 100 % 100, d = date % 100;
+  p[0] = static_cast<char>('0' + y / 1000 % 10);
+  p[1] = static_cast<char>('0' + y / 100 % 10);
+  p[2] = static_cast<char>('0' + y / 10 % 10);
+  p[3] = static_cast<char>('0' + y % 10);
+  p[4] = '-';
+  p[5] = static_cast<char>('0' + m / 10);
+  p[6] = static_cast<char>('0' + m % 10);
+  p[7] = '-';
+  p[8] = static_cast<char>('0' + d / 10);
+  p[9] = static_cast<char>('0' + d % 10);
+  return p + 10;
+}
+
+void appendReal(std::string* out, float value) {
+  char buf[REAL_TEXT_MAX];
+  out->append(buf, putReal(buf, value));
 }
 
 void appendInt(std::string* out, int64_t value) {
   char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out->append(buf, r.ptr);
+  out->append(buf, putInt(buf, value));
 }
 
 void appendDate(std::string* out, int32_t date) {
   char buf[10];
-  int y = date / 10000, m = date / 100 % 100, d = date % 100;
-  buf[0] = static_cast<char>('0' + y / 1000 % 10);
-  buf[1] = static_cast<char>('0' + y / 100 % 10);
-  buf[2] = static_cast<char>('0' + y / 10 % 10);
-  buf[3] = static_cast<char>('0' + y % 10);
-  buf[4] = '-';
-  buf[5] = static_cast<char>('0' + m / 10);
-  buf[6] = static_cast<char>('0' + m % 10);
-  buf[7] = '-';
-  buf[8] = static_cast<char>('0' + d / 10);
-  buf[9] = static_cast<char>('0' + d % 10);
-  out->append(buf, 10);
+  out->append(buf, putDate(buf, date));
 }

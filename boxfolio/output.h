@@ -16,5 +16,10 @@ int outputTerminalWidth();
 // that read back as the same real, never in exponent form (45.375, 0.5, 2246); a whole
 // number; a date YYYYMMDD as YYYY-MM-DD.
 void appendReal(std::string* out, float value);
+// The same at p (room for REAL_TEXT_MAX, 24 and 10 characters), returning the end.
+constexpr int REAL_TEXT_MAX = 64;
+char* putReal(char* p, float value);
+char* putInt(char* p, int64_t value);
+char* putDate(char* p, int32_t date);
 void appendInt(std::string* out, int64_t value);
 void appendDate(std::string* out, int32_t date);

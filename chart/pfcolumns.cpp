@@ -11,6 +11,9 @@
 // restarts (the session goes on).
 #include "chart/pfcolumns.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "chart/progress.h"
 #include "common/numtext.h"
 #include "platform/console.h"
@@ -36,12 +39,43 @@ inline void takeExtremes(const float* row, Extremes* e) {
   if (low < e->low && low > 0.5f) e->low = low;
 }
 
+// A 4-byte real as a whole number in the same order: the bits of a positive real already
+// are; those of a negative one are its magnitude backwards. NaN, which is never greater
+// than anything, gets the least key. fromOrderKey gives the real back, bit for bit.
+inline int32_t orderKey(float v) {
+  int32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  const int32_t key = b ^ ((b >> 31) & 0x7FFFFFFF);
+  return v == v ? key : INT32_MIN;
+}
+inline float fromOrderKey(int32_t key) {
+  const int32_t b = key ^ ((key >> 31) & 0x7FFFFFFF);
+  float v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
 // The main pass, always from row 2: continuation before reversal, a reversal at exactly R.
-// The column being built is kept in cur (and, when traced, the rows that made it in first
-// and last) and written to the table when the next one opens (and at the end). A
-// continuation is taken without a branch; the reversal test only counts when the row did
-// not continue the column. Built for each pair of traces a caller asks for (chart asks for
-// none), so that no pass does work for a trace nobody reads.
+//
+// The column being built is held in the sign of its direction (s = +1 rising, -1 falling):
+// its open end times s, so that both directions take the same steps. A rising column
+// continues on a high above its top, a falling one on a low below its bottom: in signed
+// form both are "the row's extreme beyond the end". A rising column reverses when the low
+// is at or below top - R, a falling one when the high is at or above bottom + R: both are
+// "the opposite extreme at or below end - R" (negation is exact, and so is the rounding of
+// a negated sum).
+//
+// Whether a row continues the column is data the processor cannot guess, and a branch on
+// it costs more than the rest of the row; so the signed end goes from row to row as its
+// order key, and a continuation is the larger of two whole numbers, which takes no branch.
+// The only branch the data take is the reversal, once a column. The signed end is never
+// NaN (each end passed a comparison to get there), and its zeros are +0 in a rising column
+// and -0 in a falling one, as are those of the extreme it is compared with (a rounded price
+// is never -0): so comparing the keys is comparing the reals.
+//
+// The column is written to the table when the next one opens (and at the end); when
+// traced, the rows that made it go with it. Built for each pair of traces a caller asks
+// for (chart asks for none), so that no pass does work for a trace nobody reads.
 template <bool kMade, bool kEnds>
 BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversal, ColumnList* out, Extremes* x) {
   Column* columns = out->columns;
@@ -52,52 +86,51 @@ BuildResult mainPass(const float (*rows)[8], int n, float boxSize, float reversa
   const double r = box * static_cast<double>(reversal);
   BuildResult result = BUILD_DONE;
   int k = 1;
-  Column cur = columns[1];
+  const Column first1 = columns[1];  // rising 1 or 0, as every column
+  bool rising = first1.rising == 1.0f;
+  float closed = rising ? first1.bottom : first1.top;  // the other end, as stored
+  int32_t end = orderKey(rising ? first1.top : -first1.bottom);
   int first = 1, last = 1;
-  if (kEnds) ends[1] = cur.rising == 1.0f ? cur.top : cur.bottom;
+  if (kEnds) ends[1] = rising ? first1.top : first1.bottom;
   int i = 2;
   for (; i <= n; i++) {
     takeExtremes(rows[i], x);
     const float h = roundDown(rows[i][PRICE_HIGH]);
     const float l = roundUp(rows[i][PRICE_LOW]);
-    if (cur.rising == 1.0f) {
-      const float top = cur.top;
-      const bool extends = h > top;
-      cur.top = extends ? h : top;
-      if (kMade) last = extends ? i : last;
-      if (!extends & (static_cast<double>(l) <= static_cast<double>(top) - r)) {
-        columns[k] = cur;
-        if (kMade) made[k] = ColumnRows{first, last};
-        if (k == capacity) {
-          result = BUILD_TOO_MANY_COLUMNS;
-          break;
-        }
-        cur = Column{0.0f, l, static_cast<float>(static_cast<double>(top) - box)};
-        k++;
-        first = last = i;
+    const float opposite = rising ? l : -h;             // the extreme that would reverse the column
+    const int32_t beyond = orderKey(rising ? h : -l);   // and the one that would continue it
+    const int32_t before = end;
+    const bool moved = beyond > before;
+    end = moved ? beyond : before;
+    if (kMade) last = moved ? i : last;
+    const float edge = fromOrderKey(before);
+    if ((static_cast<double>(opposite) <= static_cast<double>(edge) - r) & !moved) {
+      // The column stands; the next one opens one box beyond its open end.
+      if (rising) {
+        columns[k] = Column{1.0f, closed, edge};
+        closed = static_cast<float>(static_cast<double>(edge) - box);  // top - box
+      } else {
+        columns[k] = Column{0.0f, -edge, closed};
+        closed = static_cast<float>(box - static_cast<double>(edge));  // bottom + box
       }
-    } else {
-      const float bottom = cur.bottom;
-      const bool extends = l < bottom;
-      cur.bottom = extends ? l : bottom;
-      if (kMade) last = extends ? i : last;
-      if (!extends & (static_cast<double>(h) >= static_cast<double>(bottom) + r)) {
-        columns[k] = cur;
-        if (kMade) made[k] = ColumnRows{first, last};
-        if (k == capacity) {
-          result = BUILD_TOO_MANY_COLUMNS;
-          break;
-        }
-        cur = Column{1.0f, static_cast<float>(static_cast<double>(bottom) + box), h};
-        k++;
-        first = last = i;
+      if (kMade) made[k] = ColumnRows{first, last};
+      if (k == capacity) {
+        result = BUILD_TOO_MANY_COLUMNS;
+        break;
       }
+      rising = !rising;
+      end = orderKey(-opposite);  // the new column's open end: the low, or the high, that reversed
+      k++;
+      first = last = i;
     }
-    if (kEnds) ends[i] = cur.rising == 1.0f ? cur.top : cur.bottom;
+    if (kEnds) ends[i] = rising ? fromOrderKey(end) : -fromOrderKey(end);
   }
   for (; i <= n; i++) takeExtremes(rows[i], x);  // the rows after a full table
-  columns[k] = cur;
-  if (kMade) made[k] = ColumnRows{first, last};
+  if (result == BUILD_DONE) {
+    const float e = fromOrderKey(end);
+    columns[k] = rising ? Column{1.0f, closed, e} : Column{0.0f, -e, closed};
+    if (kMade) made[k] = ColumnRows{first, last};
+  }
   out->columnCount = static_cast<float>(k);
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // How every number is written (on the console and into text price files), how a number is
 // read back from a text, and how reals are rounded to whole numbers.
+#include <cmath>
 #include <string>
 
 // The number text of a 4-byte real, without sign: 5, .5, 45.375, .1000000014901161,
@@ -27,13 +28,14 @@ int roundEven(double value);
 
 // The largest whole number not above x, and the smallest not below it, as 4-byte reals.
 // From 2^23 on every 4-byte real is whole already (and NaN stays NaN).
+// (One test of the magnitude: the engine rounds two prices a row.)
 inline float roundDown(float x) {
-  if (!(x > -8388608.0f && x < 8388608.0f)) return x;
+  if (!(std::fabs(x) < 8388608.0f)) return x;
   float t = static_cast<float>(static_cast<int>(x));
   return t - static_cast<float>(t > x);
 }
 inline float roundUp(float x) {
-  if (!(x > -8388608.0f && x < 8388608.0f)) return x;
+  if (!(std::fabs(x) < 8388608.0f)) return x;
   float t = static_cast<float>(static_cast<int>(x));
   return t + static_cast<float>(t < x);
 }

@@ -3,10 +3,14 @@
 // on the real DJIA closes, the JSON against the CSV, and --method close.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "boxfolio/output.h"
 #include "chart/state.h"
 #include "support/boxfolio_run.h"
 #include "support/reliability.h"
@@ -94,8 +98,9 @@ TEST(BoxfolioColumns, AreChartsColumnsWithTheDaysThatSetThem) {
   }
 }
 
-// With --method close the close stands for the high and the low: the columns of a file of
-// highs, lows and closes are those of the same file with the close in all three places.
+// With --method close the close stands for the high and the low: the columns, the text
+// chart and the picture of a file of highs, lows and closes are those of the same file with
+// the close in all three places.
 TEST(BoxfolioColumns, MethodCloseIsTheCloseAsHighAndLow) {
   rely::Workdir dir;
   std::string hlc, ccc;
@@ -110,17 +115,63 @@ TEST(BoxfolioColumns, MethodCloseIsTheCloseAsHighAndLow) {
     hlc += a;
     ccc += b;
   }
-  put("HLC.dat", hlc);
-  put("CCC.dat", ccc);
-  boxrun::Run close = boxfolio({"columns", "HLC.dat", "--box", "10", "--method", "close"});
-  boxrun::Run same = boxfolio({"columns", "CCC.dat", "--box", "10"});
-  boxrun::Run highLow = boxfolio({"columns", "HLC.dat", "--box", "10"});
-  ASSERT_EQ(close.status, 0) << close.err;
-  ASSERT_EQ(same.status, 0) << same.err;
-  ASSERT_EQ(highLow.status, 0) << highLow.err;
-  EXPECT_EQ(close.out, same.out);
-  EXPECT_NE(highLow.out, same.out);
-  EXPECT_GT(linesOf(same.out).size(), 20u);
+  // One name in two folders, so that the charts' headers are alike too.
+  put("HLC/S.dat", hlc);
+  put("CCC/S.dat", ccc);
+  for (const char* command : {"columns", "text", "draw"}) {
+    SCOPED_TRACE(command);
+    const std::vector<std::string> out = {"-o", std::string(command) == "draw" ? "s.pbm" : "-"};
+    auto run = [&](const char* file, std::vector<std::string> more) {
+      std::vector<std::string> a = {command, file, "--box", "10"};
+      a.insert(a.end(), more.begin(), more.end());
+      a.insert(a.end(), out.begin(), out.end());
+      boxrun::Run r = boxfolio(a);
+      EXPECT_EQ(r.status, 0) << r.err;
+      if (std::string(command) == "draw") return get("s.pbm");
+      // The text chart's title names the method; the chart under it is what is compared.
+      if (std::string(command) == "text") {
+        EXPECT_NE(r.out.substr(0, r.out.find('\n')).find(more.empty() || more[1] == "highlow" ? "high/low" : "close"),
+                  std::string::npos)
+            << r.out;
+        return r.out.substr(r.out.find('\n') + 1);
+      }
+      return r.out;
+    };
+    const std::string close = run("HLC/S.dat", {"--method", "close"});
+    const std::string same = run("CCC/S.dat", {});
+    const std::string highLow = run("HLC/S.dat", {"--method", "highlow"});
+    EXPECT_TRUE(close == same);
+    EXPECT_TRUE(highLow == run("HLC/S.dat", {}));
+    EXPECT_FALSE(highLow == same);
+    if (std::string(command) == "columns") {
+      EXPECT_GT(linesOf(same).size(), 20u);
+    }
+  }
+}
+
+// A real is written in the fewest digits that read back as the same real, as the standard
+// library's shortest conversion writes it: the writer's quick way for prices agrees with it
+// for every price of up to four decimals below 200, for the halves and quarters up to
+// 2^23, and for reals at random over the whole range, negative ones and zeros included.
+TEST(BoxfolioColumns, RealsAreWrittenAsTheShortestConversionWritesThem) {
+  auto same = [](float v) {
+    char want[64], got[REAL_TEXT_MAX];
+    auto r = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed);
+    const std::string expected(want, r.ptr), written(got, putReal(got, v));
+    return expected == written ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure() << written << " for " << expected;
+  };
+  for (int k = 0; k <= 2000000; k++) ASSERT_TRUE(same(static_cast<float>(k) / 10000.0f)) << k;
+  for (int k = 0; k < 33554432; k += 61) ASSERT_TRUE(same(static_cast<float>(k) / 4.0f)) << k;
+  std::mt19937 rng(1987);
+  for (int i = 0; i < 500000; i++) {
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    ASSERT_TRUE(same(v)) << bits;
+  }
+  for (float v : {0.0f, -0.0f, 0.5f, -45.375f, 8388607.5f, 8388608.0f, 1e-7f, 3.4e38f}) EXPECT_TRUE(same(v));
 }
 
 }  // namespace

@@ -297,28 +297,66 @@ TEST_F(Import, MicrosoftGoesIntoAsciiInEighthsAndCannotGoIntoRandom) {
   EXPECT_TRUE(fs::is_empty("r"));
 }
 
+// The RANDOM calendar has no days after 1999, so datafix cannot write Microsoft's own
+// dates; but the dates of 2000-2001 have the month days of 1989-1990 (no February 29 in
+// the series), so datafix's direction A of the prices on those days is the import's file
+// but for the two digits of the years.
+TEST_F(Import, MicrosoftIntoAsciiIsWhatDatafixWritesOfThoseDays) {
+  makeMonthLengths();
+  std::string image;
+  std::vector<std::vector<std::string>> rows = csvRows(kMsft);
+  for (const auto& row : rows) {
+    const int year = std::stoi(row[0].substr(0, 4));
+    const std::string shifted = row[0].substr(5, 2) + "/" + row[0].substr(8, 2) + "/" + (year == 2000 ? "89" : "90");
+    const int day = static_cast<int>(dayFromDate(shifted));
+    if (image.size() < static_cast<size_t>(day) * RECORD_LEN) image.resize(static_cast<size_t>(day) * RECORD_LEN, '\0');
+    image.replace(static_cast<size_t>(day - 1) * RECORD_LEN, RECORD_LEN,
+                  priceRecord(textValue(row[1].c_str()), textValue(row[2].c_str()), textValue(row[3].c_str())));
+  }
+  writeBytes("r/MSFT.DAT", image);
+  fs::create_directories("x");
+  ASSERT_EQ(runDatafix("MSFT", "A", "r", "x", "9/27/89{Enter}9/27/90{Enter}"), 0);
+  std::vector<std::string> byDatafix = lines(readBytes("x/MSFT.DAT"));
+  ASSERT_EQ(byDatafix.size(), rows.size());
+  for (std::string& line : byDatafix) {
+    ASSERT_EQ(line[0], '"');
+    line.replace(7, 2, line.substr(7, 2) == "89" ? "00" : "01");
+  }
+  Outcome a = import({kMsft, "--ticker", "MSFT", "--folder", "a"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(lines(readBytes("a/MSFT.DAT")), byDatafix);
+}
+
 // ---------- the ASCII window of 2000 lines ----------
 
-TEST_F(Import, AsciiHoldsTheNewest2000DaysOrThe2000FromTheStartAsked) {
+TEST_F(Import, AsciiHoldsTheNewest2000Days) {
   Outcome newest = import({kDow, "--ticker", "DJ", "--folder", "a"});
   ASSERT_EQ(newest.status, 0) << newest.err;
   EXPECT_EQ(newest.out,
             "DJ: 2000 days written, 1992-02-03 to 1999-12-31, to a/DJ.DAT (ASCII layout); 2297 days left out: 2297 "
-            "older than the newest 2000 (chart reads 2000 lines of an ASCII file; --from chooses another window)\n");
+            "older than the newest 2000 (chart reads 2000 lines of an ASCII file; --to chooses another window)\n");
   std::vector<std::string> got = lines(readBytes("a/DJ.DAT"));
   ASSERT_EQ(got.size(), 2000u);
   EXPECT_EQ(got.front().substr(0, 10), "\" 2/ 3/92\"");
   EXPECT_EQ(got.back().substr(0, 10), "\"12/31/99\"");
 
-  Outcome from = import({kDow, "--ticker", "DJ", "--folder", "a", "--from", "1987-01-01", "--to", "12/31/1998"});
-  ASSERT_EQ(from.status, 0) << from.err;
+  // Within --from and --to as well: the newest 2000 of the days asked for.
+  Outcome window = import({kDow, "--ticker", "DJ", "--folder", "a", "--from", "1987-01-01", "--to", "12/31/1998"});
+  ASSERT_EQ(window.status, 0) << window.err;
   got = lines(readBytes("a/DJ.DAT"));
   ASSERT_EQ(got.size(), 2000u);
-  EXPECT_EQ(got.front().substr(0, 10), "\" 1/ 2/87\"");
-  EXPECT_NE(from.out.find("; 2297 days left out: 1011 before 1987-01-01, 252 after 1998-12-31, 1034 newer than "
-                          "the first 2000 from --from"),
-            std::string::npos)
-      << from.out;
+  EXPECT_EQ(got.back().substr(0, 10), "\"12/31/98\"");
+  EXPECT_EQ(window.out,
+            "DJ: 2000 days written, 1991-02-04 to 1998-12-31, to a/DJ.DAT (ASCII layout); 2297 days left out: 1011 "
+            "before 1987-01-01, 252 after 1998-12-31, 1034 older than the newest 2000 (chart reads 2000 lines of an "
+            "ASCII file; --to chooses another window)\n");
+  EXPECT_EQ(got.front().substr(0, 10), quotedDate(window.out.substr(window.out.find(", 19") + 2, 10)));
+
+  // Exactly 2000 days: all of them, nothing left out.
+  Outcome exact = import({kDow, "--ticker", "DJ", "--folder", "a", "--from", "1991-02-04", "--to", "1998-12-31"});
+  ASSERT_EQ(exact.status, 0) << exact.err;
+  EXPECT_NE(exact.out.find("2000 days written, 1991-02-04 to 1998-12-31"), std::string::npos) << exact.out;
+  EXPECT_EQ(lines(readBytes("a/DJ.DAT")), got);
 }
 
 // ---------- where the file goes ----------

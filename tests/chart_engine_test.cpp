@@ -15,6 +15,7 @@
 #include "chart/errors.h"
 #include "chart/pfcolumns.h"
 #include "chart/state.h"
+#include "common/numtext.h"
 #include "common/report.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
@@ -376,6 +377,126 @@ TEST(Engine, CallerStorageOfAnySizeWithTraces) {
     ASSERT_EQ(untraced.columnCount, list.columnCount);
     EXPECT_EQ(memcmp(plain.data(), columns.data(), sizeof(Column) * (ref.size() + 1)), 0);
   }
+}
+
+// The rules once more, step by step over 4-byte reals with the engine's own roundings (so
+// that every bit can be compared): column ends, the rows that made them and the open end
+// after each row.
+struct BitsBuild {
+  BuildResult result = BUILD_NO_CHANGE;
+  std::vector<Column> columns;  // from slot 1
+  std::vector<ColumnRows> made;
+  std::vector<float> ends;      // from row 1
+};
+
+BitsBuild bitsReference(const std::vector<Row>& rows, float box, float reversal) {
+  BitsBuild b;
+  const size_t n = rows.size();
+  if (n < 2) return b;
+  const float a = roundUp(rows[0].high), lo = roundUp(rows[0].low);
+  float rising = -1;
+  for (size_t i = 1; i < n && rising < 0; i++) {
+    if (static_cast<double>(rows[i].high) >= static_cast<double>(a) + reversal) rising = 1;
+    else if (static_cast<double>(rows[i].low) <= static_cast<double>(lo) - reversal) rising = 0;
+  }
+  if (rising < 0) return b;
+  b.result = BUILD_DONE;
+  b.columns.push_back(Column{rising, lo, a});
+  b.made.push_back(ColumnRows{1, 1});
+  b.ends.push_back(rising == 1 ? a : lo);
+  const double r = static_cast<double>(box) * reversal;
+  for (size_t i = 1; i < n; i++) {
+    const int row = static_cast<int>(i) + 1;
+    const float h = roundDown(rows[i].high), l = roundUp(rows[i].low);
+    Column& k = b.columns.back();
+    if (k.rising == 1.0f) {
+      if (h > k.top) {
+        k.top = h;
+        b.made.back().last = row;
+      } else if (static_cast<double>(l) <= static_cast<double>(k.top) - r) {
+        const Column next{0.0f, l, static_cast<float>(static_cast<double>(k.top) - box)};
+        b.columns.push_back(next);
+        b.made.push_back(ColumnRows{row, row});
+      }
+    } else {
+      if (l < k.bottom) {
+        k.bottom = l;
+        b.made.back().last = row;
+      } else if (static_cast<double>(h) >= static_cast<double>(k.bottom) + r) {
+        const Column next{1.0f, static_cast<float>(static_cast<double>(k.bottom) + box), h};
+        b.columns.push_back(next);
+        b.made.push_back(ColumnRows{row, row});
+      }
+    }
+    b.ends.push_back(b.columns.back().rising == 1.0f ? b.columns.back().top : b.columns.back().bottom);
+  }
+  return b;
+}
+
+// Prices the price files do not hold but the engine takes as well: zeros, prices below
+// zero and across it, fractions below 1, magnitudes at and past 2^23 (where every real is
+// whole), NaN, boxes below 1 and below zero. Every bit of the columns (the sign of a zero
+// included) and of both traces is the plain rules', with and without the traces.
+TEST(Engine, AnyRealsGiveThePlainRulesBitForBit) {
+  std::mt19937 rng(19990101);
+  const float boxes[] = {1, 0.5f, 2.5f, 0.1f, -1, 3};
+  const float reversals[] = {3, 1, 0.5f, 2};
+  const float centres[] = {0, 0.25f, -3, 8388608.0f, -8388610.0f, 40};
+  const float scales[] = {1, 0.3f, 4, 0.0f};
+  int compared = 0;
+  for (int trial = 0; trial < 600; trial++) {
+    const float box = boxes[trial % 6], reversal = reversals[trial / 6 % 4];
+    const float centre = centres[trial / 24 % 6], scale = scales[trial % 4];
+    std::normal_distribution<float> move(0.0f, 1.0f + 3.0f * scale);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::vector<Row> rows;
+    float price = centre;
+    const int length = 2 + trial % 300;
+    for (int i = 0; i < length; i++) {
+      price += move(rng);
+      if (trial % 7 == 0) price = std::round(price * 2) / 2;
+      float high = price + scale, low = price - scale;
+      switch (pick(rng)) {
+        case 0: high = low = 0; break;          // a row of zeros
+        case 1: low = -0.0f; break;             // a zero with its sign
+        case 2: high = low = centre; break;     // back to the centre
+        case 3: high = NAN; break;              // no real at all
+        case 4: low = -NAN; break;
+        default: break;
+      }
+      rows.push_back(Row{high, low});
+    }
+    const BitsBuild want = bitsReference(rows, box, reversal);
+    const size_t n = rows.size();
+    std::vector<std::array<float, 8>> table(n + 1, std::array<float, 8>{});
+    for (size_t i = 0; i < n; i++) {
+      table[i + 1][2] = rows[i].high;
+      table[i + 1][3] = rows[i].low;
+    }
+    for (int traces = 0; traces < 4; traces++) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", traces " + std::to_string(traces));
+      std::vector<Column> columns(n + 1);
+      std::vector<ColumnRows> made(n + 1);
+      std::vector<float> ends(n + 1);
+      ColumnList list{columns.data(), static_cast<int>(n), traces & 1 ? made.data() : nullptr,
+                      traces & 2 ? ends.data() : nullptr, 0, 0, 0};
+      const BuildResult result =
+          buildColumnList(reinterpret_cast<const float(*)[8]>(table.data()), static_cast<int>(n), box, reversal, &list);
+      ASSERT_EQ(result, want.result);
+      if (result != BUILD_DONE) continue;
+      compared++;
+      const size_t k = want.columns.size();
+      ASSERT_EQ(list.columnCount, static_cast<float>(k));
+      ASSERT_EQ(memcmp(columns.data() + 1, want.columns.data(), k * sizeof(Column)), 0) << columnsText(list);
+      if (traces & 1) {
+        ASSERT_EQ(memcmp(made.data() + 1, want.made.data(), k * sizeof(ColumnRows)), 0);
+      }
+      if (traces & 2) {
+        ASSERT_EQ(memcmp(ends.data() + 1, want.ends.data(), n * sizeof(float)), 0);
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // A table smaller than the columns: the build stops at its last slot and says so.

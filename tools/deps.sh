@@ -22,6 +22,7 @@ compiler_package=g++
 test_packages=(
   libgtest-dev                     # tests/: the unit and whole-program tests
   libbenchmark-dev                 # bench/: the speed checks
+  hyperfine                        # tools/bench_boxfolio.sh: whole runs of boxfolio, timed
   libvterm-dev pkg-config          # tests/terminal_*: a terminal emulator inside the tests
   zlib1g-dev                       # tests/terminal_*, tools/shots.cpp: PNG inflate and deflate
   tmux                             # tests/e2e/: the real programs in a real pseudo-terminal
