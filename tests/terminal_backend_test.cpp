@@ -369,6 +369,14 @@ TEST(TermBackend, TerminalsThatCannotRunItAreRefusedUntouched) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output.rfind('\x1b'), 0u) << run.output;
   EXPECT_NE(run.output.find("does not answer"), std::string::npos) << run.output;
+  // The TERM of the message comes from the environment: its control bytes are written out,
+  // and a long one is cut, so it cannot drive the terminal.
+  PtyRun hostile = runOnPty(refused, {}, false, true, "x\x1b]0;owned\x07\x1b[?1049h");
+  EXPECT_EQ(hostile.output.rfind('\x1b'), 0u) << hostile.output;
+  EXPECT_NE(hostile.output.find("(TERM=x\\x1B]0;owned\\x07\\x1B[?1049h) does not answer"), std::string::npos)
+      << hostile.output;
+  PtyRun longTerm = runOnPty(refused, {}, false, true, std::string(1000, 'v').c_str());
+  EXPECT_NE(longTerm.output.find(std::string(240, 'v') + "...) does not answer"), std::string::npos) << longTerm.output;
 }
 
 TEST(TermBackend, KeysWaitWhileTheTerminalIsTooSmall) {

@@ -547,8 +547,18 @@ int terminalStart(const char* program) {
   // ends it as Ctrl+Break does when the window closes later.
   if (!awaitAnswers(gTerm.startMs + FIRST_ANSWER_MS) && !gTerm.gone) {
     tcsetattr(STDIN_FILENO, TCSANOW, &gTerm.saved);
+    // TERM comes from the environment: its bytes that are not plain text are written out.
+    char shown[256];
+    size_t at = 0;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(term);
+    for (; *c && at < 240; c++) {
+      if (*c >= 0x20 && *c < 0x7F) shown[at++] = static_cast<char>(*c);
+      else at += static_cast<size_t>(snprintf(shown + at, sizeof shown - at, "\\x%02X", *c));
+    }
+    if (*c) at += static_cast<size_t>(snprintf(shown + at, sizeof shown - at, "..."));
+    shown[at] = 0;
     fprintf(stderr, "%s: this terminal (TERM=%s) does not answer the device attributes query, so it cannot show the program: it needs one with cursor movement and colours, such as xterm.\n",
-            program, term);
+            program, shown);
     return 2;
   }
 
