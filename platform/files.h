@@ -25,6 +25,8 @@ int mapFileName(const char* name, bool creating, char* hostPath, size_t capacity
 // reports that name both: ":IBM.dat (./IBM.dat)").
 void fileHostPath(const char* name, char* hostPath, size_t capacity);
 
+// Only regular files are opened: a FIFO, a device or a folder fails with 75 before anything
+// waits on it.
 int fileOpenInput(int slot, const char* name);    // text for reading; 53 when missing
 // Text for reading that may also be a pipe, a FIFO or a character device (a batch
 // program's input named on its command line, such as a process substitution); it is read
@@ -35,13 +37,10 @@ int fileOpenInputStream(int slot, const char* name);
 // failure before, fileAbandon, or a signal that ends the program leaves the target as it
 // was (see platform/hostfile.h).
 int fileOpenOutput(int slot, const char* name);
-int fileOpenRecord(int slot, const char* name);
+int fileOpenRecord(int slot, const char* name);  // 24-byte records, read and write; created when missing
 // The same for a record file that is only read: where it may not be written, it opens for
 // reading alone (and a write fails with 70).
 int fileOpenRecordReading(int slot, const char* name);
-// Only regular files are opened: a FIFO, a device or a folder fails with 75 before anything
-// waits on it.   // 24-byte records, read and write; created when missing
-
 // Text input (buffered: no system call per byte): the bytes buffered ahead of the read position (refilled when none are left; *len is 0
 // at the physical end), for readers that scan: they take what they used with fileConsume.
 int fileInputSpan(int slot, const uint8_t** data, int* len);

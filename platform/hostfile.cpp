@@ -162,6 +162,9 @@ int replaceOpen(ReplaceFile* r, const char* target) {
   bool exists = stat(target, &st) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode);
+    // A file the user may not write stays as it is, though its folder would let a new file
+    // take its name: replacing it is writing it.
+    if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return hostCodeOfErrno(errno);
     if (!realpath(target, r->target)) return hostCodeOfErrno(errno);
   } else if (errno != ENOENT) {
     return hostCodeOfErrno(errno);

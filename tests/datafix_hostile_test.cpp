@@ -4,6 +4,8 @@
 // whole after every one of them.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <random>
@@ -594,6 +596,36 @@ TEST(DatafixHostile, AReadOnlyRandomSourceIsConverted) {
   EXPECT_EQ(runDatafix(first("DJ", "R", "txt", "src") + "N{Enter}"), 3);
   EXPECT_EQ(gFailure.code, FAIL_PERMISSION_DENIED);
   if (geteuid() != 0) fs::permissions("src", fs::perms::owner_all);
+}
+
+// A text target the user may not write (mode 0444) stays as it is, though its folder would
+// let a new file take its name: direction A ends with failure 70 and leaves no new file.
+// Root may write anything, so as root the run is made by a child that has become nobody.
+TEST(DatafixHostile, AReadOnlyTextTargetIsLeftAlone) {
+  Workdir dir;
+  fileConfineTo(nullptr);
+  put("src/DJ.DAT", djiaRandom(0, 300));
+  put("dst/DJ.DAT", kOldText);
+  fs::permissions("dst/DJ.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto run = [] {
+    int status = runDatafix(first("DJ", "A") + "1/1/83{Enter}3/1/83{Enter}");
+    return status == 3 && gFailure.code == FAIL_PERMISSION_DENIED ? 0 : 1;
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(run(), 0) << "failure " << gFailure.code;
+  } else {
+    // The folders open to all, the target still read-only.
+    for (const char* folder : {".", "src", "dst"}) fs::permissions(folder, fs::perms::all);
+    fs::permissions("src/DJ.DAT", fs::perms::all);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 ? run() : 2);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+  }
+  EXPECT_EQ(get("dst/DJ.DAT"), kOldText);
+  EXPECT_EQ(entries("dst"), std::vector<std::string>{"DJ.DAT"});
 }
 
 }  // namespace
