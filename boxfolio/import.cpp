@@ -317,8 +317,10 @@ std::string leftOutText(const LeftOut& left, const ImportOptions& o) {
   appendReason(&reasons, left.outsideCalendar,
                "outside the RANDOM calendar (1983 to 1999, no February 29 in 1992 or 1996)");
   appendReason(&reasons, left.beyondLines,
-               "older than the newest 2000 (chart reads 2000 lines of an ASCII file; --to chooses another "
-               "window)");
+               o.hasFrom ? "newer than the first 2000 from --from (chart reads 2000 lines of an ASCII file; "
+                           "--from chooses another window)"
+                         : "older than the newest 2000 (chart reads 2000 lines of an ASCII file; --from "
+                           "chooses another window)");
   int total = left.beforeFrom + left.afterTo + left.notTrading + left.outsideCalendar + left.beyondLines;
   if (total == 0) return "no days left out";
   char head[32];
@@ -402,9 +404,9 @@ int importMain(int argc, char** argv) {
     else kept.push_back(d);
   }
   if (layout == LAYOUT_ASCII && kept.size() > static_cast<size_t>(ASCII_LINES)) {
-    // The newest days: those a chart of today's prices needs.
     left.beyondLines = static_cast<int>(kept.size()) - ASCII_LINES;
-    kept.erase(kept.begin(), kept.end() - ASCII_LINES);
+    if (o.hasFrom) kept.resize(ASCII_LINES);
+    else kept.erase(kept.begin(), kept.end() - ASCII_LINES);
   }
   if (kept.empty()) {
     std::fprintf(stderr, "boxfolio: %s: nothing written to %s: %s\n", printableName(o.input).c_str(), shown.c_str(),

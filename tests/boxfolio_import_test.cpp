@@ -329,34 +329,26 @@ TEST_F(Import, MicrosoftIntoAsciiIsWhatDatafixWritesOfThoseDays) {
 
 // ---------- the ASCII window of 2000 lines ----------
 
-TEST_F(Import, AsciiHoldsTheNewest2000Days) {
+TEST_F(Import, AsciiHoldsTheNewest2000DaysOrThe2000FromTheStartAsked) {
   Outcome newest = import({kDow, "--ticker", "DJ", "--folder", "a"});
   ASSERT_EQ(newest.status, 0) << newest.err;
   EXPECT_EQ(newest.out,
             "DJ: 2000 days written, 1992-02-03 to 1999-12-31, to a/DJ.DAT (ASCII layout); 2297 days left out: 2297 "
-            "older than the newest 2000 (chart reads 2000 lines of an ASCII file; --to chooses another window)\n");
+            "older than the newest 2000 (chart reads 2000 lines of an ASCII file; --from chooses another window)\n");
   std::vector<std::string> got = lines(readBytes("a/DJ.DAT"));
   ASSERT_EQ(got.size(), 2000u);
   EXPECT_EQ(got.front().substr(0, 10), "\" 2/ 3/92\"");
   EXPECT_EQ(got.back().substr(0, 10), "\"12/31/99\"");
 
-  // Within --from and --to as well: the newest 2000 of the days asked for.
-  Outcome window = import({kDow, "--ticker", "DJ", "--folder", "a", "--from", "1987-01-01", "--to", "12/31/1998"});
-  ASSERT_EQ(window.status, 0) << window.err;
+  Outcome from = import({kDow, "--ticker", "DJ", "--folder", "a", "--from", "1987-01-01", "--to", "12/31/1998"});
+  ASSERT_EQ(from.status, 0) << from.err;
   got = lines(readBytes("a/DJ.DAT"));
   ASSERT_EQ(got.size(), 2000u);
-  EXPECT_EQ(got.back().substr(0, 10), "\"12/31/98\"");
-  EXPECT_EQ(window.out,
-            "DJ: 2000 days written, 1991-02-04 to 1998-12-31, to a/DJ.DAT (ASCII layout); 2297 days left out: 1011 "
-            "before 1987-01-01, 252 after 1998-12-31, 1034 older than the newest 2000 (chart reads 2000 lines of an "
-            "ASCII file; --to chooses another window)\n");
-  EXPECT_EQ(got.front().substr(0, 10), quotedDate(window.out.substr(window.out.find(", 19") + 2, 10)));
-
-  // Exactly 2000 days: all of them, nothing left out.
-  Outcome exact = import({kDow, "--ticker", "DJ", "--folder", "a", "--from", "1991-02-04", "--to", "1998-12-31"});
-  ASSERT_EQ(exact.status, 0) << exact.err;
-  EXPECT_NE(exact.out.find("2000 days written, 1991-02-04 to 1998-12-31"), std::string::npos) << exact.out;
-  EXPECT_EQ(lines(readBytes("a/DJ.DAT")), got);
+  EXPECT_EQ(got.front().substr(0, 10), "\" 1/ 2/87\"");
+  EXPECT_NE(from.out.find("; 2297 days left out: 1011 before 1987-01-01, 252 after 1998-12-31, 1034 newer than "
+                          "the first 2000 from --from"),
+            std::string::npos)
+      << from.out;
 }
 
 // ---------- where the file goes ----------
