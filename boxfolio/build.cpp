@@ -38,9 +38,9 @@ bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, Trac
     // Every row opens at most one column, so the table never runs out: this is the
     // no-change outcome.
     fprintf(stderr,
-            "boxfolio: %s: no price changes were detected: in %d days the price never moves %s from "
-            "the first day's, so no column stands\n",
-            series.file.c_str(), series.count, numberText(request.reversal).c_str());
+            "boxfolio: %s: no price changes were detected: in %d day%s the price never moves %s "
+            "from the first day's prices (the reversal, taken as a price), so no column stands\n",
+            series.file.c_str(), series.count, series.count == 1 ? "" : "s", numberText(request.reversal).c_str());
     return false;
   }
   out->count = static_cast<int>(out->list.columnCount);
