@@ -35,7 +35,7 @@ const char HELP[] =
     "Environment:\n"
     "  BOXFOLIO_GRAPHICS  kitty, sixel, braille, halfblock or auto (the default):\n"
     "                 how the chart is shown (PFCHART_GRAPHICS, its old name, is\n"
-    "                 read when it is not set)\n"
+    "                 read when it is not set or empty)\n"
     "\n"
     "Limits: 2,000 lines of an ASCII file and 600 columns (past either, a message\n"
     "and the request screen again); 2,861 days of a RANDOM date range (failure 7);\n"

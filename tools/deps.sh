@@ -28,7 +28,7 @@ test_packages=(
   tmux                             # tests/e2e/: the real programs in a real pseudo-terminal
   man-db                           # the manual pages (man ./docs/chart.1)
   clang libclang-rt-dev            # fuzz/: libFuzzer and the sanitizer runtime
-  dpkg-dev lintian                 # tests/package/: the .deb built, unpacked and checked
+  dpkg-dev lintian                 # tests/e2e/package_deb.sh: the .deb built, unpacked and checked
   xvfb xdotool imagemagick         # tests/e2e/x11_terminals.sh: an X server, XTEST keys, photos
   xterm mlterm kitty               #   ... and the real terminals it runs chart in
   xfonts-base fonts-dejavu-core    #   ... with xterm's bitmap fonts and DejaVu Sans Mono
