@@ -44,9 +44,9 @@ DaySeries walk(int rows, unsigned seed) {
     if (close < 5.0f) close = 5.0f;
     const float sp = spread(rng);
     float* slot = s.rows[static_cast<size_t>(i)].slot;
-    slot[ROW_HIGH] = static_cast<float>(static_cast<int>((close + sp) * 8.0f)) / 8.0f;
-    slot[ROW_LOW] = static_cast<float>(static_cast<int>((close - sp) * 8.0f)) / 8.0f;
-    slot[ROW_CLOSE] = close;
+    slot[PRICE_HIGH] = static_cast<float>(static_cast<int>((close + sp) * 8.0f)) / 8.0f;
+    slot[PRICE_LOW] = static_cast<float>(static_cast<int>((close - sp) * 8.0f)) / 8.0f;
+    slot[PRICE_CLOSE] = close;
     s.dates[static_cast<size_t>(i)] = y * 10000 + m * 100 + d;
     if (++d > 28) {
       d = 1;
@@ -147,7 +147,7 @@ void makeFiles() {
     char line[96];
     const int d = s.dates[static_cast<size_t>(i)];
     snprintf(line, sizeof line, "\"%2d/%2d/%02d\",%g,%g,%g\r\n", d / 100 % 100, d % 100, d / 10000 % 100,
-             static_cast<double>(slot[ROW_HIGH]), static_cast<double>(slot[ROW_LOW]), static_cast<double>(slot[ROW_CLOSE]));
+             static_cast<double>(slot[PRICE_HIGH]), static_cast<double>(slot[PRICE_LOW]), static_cast<double>(slot[PRICE_CLOSE]));
     ascii += line;
   }
   FILE* f = fopen((gDir + "/ascii.dat").c_str(), "wb");

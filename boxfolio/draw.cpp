@@ -10,8 +10,8 @@
 
 #include "boxfolio/output.h"
 #include "boxfolio/picture.h"
+#include "chart/chart.h"
 #include "chart/chartview.h"
-#include "chart/errors.h"
 #include "chart/state.h"
 #include "common/numtext.h"
 #include "common/report.h"
@@ -43,9 +43,7 @@ OutputFormat pictureFormat(const BoxRequest& request) {
 bool drawChartOnCanvas(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request) {
   consoleReset();
   keyboardReset();
-  resetChartState();
-  resetErrorHandling();
-  gFailure = Failure{};
+  chartReset();
   gRequest.ticker = series.name;
   gRequest.boxSize = request.boxSize;
   gRequest.reversal = request.reversal;

@@ -72,9 +72,9 @@ std::string baseName(const std::string& path) {
 
 SeriesRow rowOf(float high, float low, float close) {
   SeriesRow r{};
-  r.slot[ROW_HIGH] = high;
-  r.slot[ROW_LOW] = low;
-  r.slot[ROW_CLOSE] = close;
+  r.slot[PRICE_HIGH] = high;
+  r.slot[PRICE_LOW] = low;
+  r.slot[PRICE_CLOSE] = close;
   return r;
 }
 
@@ -107,12 +107,12 @@ void readRandom(const std::vector<uint8_t>& bytes, DaySeries* out) {
     decodeRecord(record, &r);
     if (!isTradingDay(r.close)) continue;
     SeriesRow row{};
-    row.slot[1] = r.spare1;
-    row.slot[ROW_HIGH] = r.high;
-    row.slot[ROW_LOW] = r.low;
-    row.slot[ROW_CLOSE] = r.close;
-    row.slot[5] = r.spare5;
-    row.slot[6] = r.spare6;
+    row.slot[PRICE_SPARE1] = r.spare1;
+    row.slot[PRICE_HIGH] = r.high;
+    row.slot[PRICE_LOW] = r.low;
+    row.slot[PRICE_CLOSE] = r.close;
+    row.slot[PRICE_SPARE5] = r.spare5;
+    row.slot[PRICE_SPARE6] = r.spare6;
     // Every month has 28 days at least: up to the 28th a date follows from the one before
     // without asking the calendar.
     const size_t gap = n - lastN;
@@ -189,7 +189,7 @@ void applyRequest(const BoxRequest& request, DaySeries* s) {
   if (request.method == METHOD_CLOSE)
     for (int i = 1; i <= s->count; i++) {
       float* slot = s->rows[static_cast<size_t>(i)].slot;
-      slot[ROW_HIGH] = slot[ROW_LOW] = slot[ROW_CLOSE];
+      slot[PRICE_HIGH] = slot[PRICE_LOW] = slot[PRICE_CLOSE];
     }
 }
 

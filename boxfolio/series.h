@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "boxfolio/request.h"
+#include "chart/state.h"
 
-// One row as the engine reads it: the slots of a row of chart's price series (1-6: spare1,
-// high, low, close, spare5, spare6; 0 and 7 unused).
+// One row as the engine reads it: a row of chart's price series, its slots those of
+// PriceSlot (chart/state.h).
 struct SeriesRow {
   float slot[8];
 };
-constexpr int ROW_HIGH = 2;
-constexpr int ROW_LOW = 3;
-constexpr int ROW_CLOSE = 4;
 
 enum SourceKind { SOURCE_ASCII, SOURCE_RANDOM, SOURCE_CSV };
 

@@ -5,8 +5,8 @@
 // machine is restored).
 int chartRun();
 
-// The restart of chart, also the one reset of the tests and tools before they drive a
-// piece of it: every variable and table back to empty or zero (gFailure included), every
-// file closed, every key trap and error handler disarmed. chartRun does it before each
-// start-up.
+// The restart of chart, also the one reset of the tests, the tools and boxfolio's draw
+// before they drive a piece of it: every variable and table back to empty or zero
+// (gFailure included), every file closed, every key trap and error handler disarmed.
+// chartRun does it before each start-up.
 void chartReset();

@@ -18,7 +18,8 @@ struct ChartRequest {
 constexpr int ASCII_CAPACITY = 2000;
 constexpr int SERIES_MAX_CAPACITY = 2046;   // 8 x (capacity + 1) reals must stay below 65,536 bytes
 
-// The slots of a price row (slots 0 and 7 are never used).
+// The slots of a price row, of chart's series and of boxfolio's (slots 0 and 7 are never
+// used).
 enum PriceSlot {
   PRICE_SPARE1 = 1,
   PRICE_HIGH = 2,

@@ -47,7 +47,6 @@ Outcome import(std::vector<std::string> args, const std::string* input = nullptr
 int runDatafix(const std::string& ticker, const std::string& direction, const std::string& source,
                const std::string& target, const std::string& rest) {
   headlessStart();
-  gFailure = Failure{};
   std::string script = ticker + "{Enter}" + direction + "{Enter}" + source + "{Enter}" + target + "{Enter}" + rest;
   headlessType(script.c_str());
   int status = datafixRun();

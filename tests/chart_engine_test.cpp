@@ -342,8 +342,8 @@ TEST(Engine, CallerStorageOfAnySizeWithTraces) {
     const size_t n = rows.size();
     std::vector<std::array<float, 8>> table(n + 1, std::array<float, 8>{});
     for (size_t i = 0; i < n; i++) {
-      table[i + 1][2] = rows[i].high;
-      table[i + 1][3] = rows[i].low;
+      table[i + 1][PRICE_HIGH] = rows[i].high;
+      table[i + 1][PRICE_LOW] = rows[i].low;
     }
     // Every row opens at most one column, so rowCount slots are enough.
     std::vector<Column> columns(n + 1);
@@ -470,8 +470,8 @@ TEST(Engine, AnyRealsGiveThePlainRulesBitForBit) {
     const size_t n = rows.size();
     std::vector<std::array<float, 8>> table(n + 1, std::array<float, 8>{});
     for (size_t i = 0; i < n; i++) {
-      table[i + 1][2] = rows[i].high;
-      table[i + 1][3] = rows[i].low;
+      table[i + 1][PRICE_HIGH] = rows[i].high;
+      table[i + 1][PRICE_LOW] = rows[i].low;
     }
     for (int traces = 0; traces < 4; traces++) {
       SCOPED_TRACE("trial " + std::to_string(trial) + ", traces " + std::to_string(traces));
@@ -504,8 +504,8 @@ TEST(Engine, CallerTableFullEndsTheBuild) {
   const std::vector<Row> rows = zigzag(12);
   std::vector<std::array<float, 8>> table(rows.size() + 1, std::array<float, 8>{});
   for (size_t i = 0; i < rows.size(); i++) {
-    table[i + 1][2] = rows[i].high;
-    table[i + 1][3] = rows[i].low;
+    table[i + 1][PRICE_HIGH] = rows[i].high;
+    table[i + 1][PRICE_LOW] = rows[i].low;
   }
   for (int capacity : {1, 5, 10, 11}) {
     std::vector<Column> columns(static_cast<size_t>(capacity) + 1);

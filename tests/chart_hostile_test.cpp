@@ -35,7 +35,6 @@ const char* const kFirstRun = "C{Enter}{Enter}A{Enter}Y{Enter}";
 
 int runChart(const std::string& script) {
   headlessStart();
-  gFailure = Failure{};
   headlessSetBoundaryBudget(kBudget);
   headlessType(script.c_str());
   return chartRun();
@@ -200,7 +199,6 @@ TEST(ChartFullDisk, EveryFailureOfTheDialogsWriteLeavesTheOldSettingsFile) {
     if (f && f->kind == FAULT_OPEN && f->nth == 1) return;
     put("CORVALE", old);
     headlessStart();
-    gFailure = Failure{};
     headlessSetBoundaryBudget(kBudget);
     arm(f);
     headlessType(script.c_str());
@@ -228,7 +226,6 @@ TEST(ChartFullDisk, EveryFailureOfTheDialogsWriteLeavesTheOldSettingsFile) {
       fs::remove("CORVALE", ec);
       if (!firstRun) put("CORVALE", old);
       headlessStart();
-      gFailure = Failure{};
       headlessSetBoundaryBudget(kBudget);
       faultArmTornWrite(1, bytes, FAIL_DISK_FULL);
       headlessType(firstRun ? kFirstRun : script.c_str());
@@ -341,10 +338,9 @@ TEST(ChartLimits, BeyondALimitTheMessageThenTheNextRequest) {
     EXPECT_TRUE(requestScreenShown()) << "the session goes on at the request screen";
     // ... and seen before the restart clears it.
     headlessStart();
-    gFailure = Failure{};
+    chartReset();
     headlessType(c.tooMuch.c_str());
     headlessSetBoundaryBudget(kBudget);
-    resetChartState();
     gSettings = Settings{"C:", "DATA\\", c.format};
     Flow f = requestScreen();
     if (f == FLOW_GO) f = loadPriceSeries(&gSeries);

@@ -141,13 +141,13 @@ void expectRowOfDay(int row, int day) {
   SCOPED_TRACE("row " + std::to_string(row) + " day " + std::to_string(day));
   PriceRecord r = recordOfDay(day);
   const float* s = gSeries.rows[row];
-  EXPECT_EQ(s[0], 0.0f);
-  EXPECT_EQ(s[1], r.spare1);
-  EXPECT_EQ(s[2], r.high);
-  EXPECT_EQ(s[3], r.low);
-  EXPECT_EQ(s[4], r.close);
-  EXPECT_EQ(s[5], r.spare5);
-  EXPECT_EQ(s[6], r.spare6);
+  EXPECT_EQ(s[0], 0.0f);  // the two slots PriceSlot leaves unused
+  EXPECT_EQ(s[PRICE_SPARE1], r.spare1);
+  EXPECT_EQ(s[PRICE_HIGH], r.high);
+  EXPECT_EQ(s[PRICE_LOW], r.low);
+  EXPECT_EQ(s[PRICE_CLOSE], r.close);
+  EXPECT_EQ(s[PRICE_SPARE5], r.spare5);
+  EXPECT_EQ(s[PRICE_SPARE6], r.spare6);
   EXPECT_EQ(s[7], 0.0f);
 }
 

@@ -46,7 +46,6 @@ TEST(ChartProgress, TextsAreOnScreenBeforeTheWorkTheyAnnounce) {
     put("CORVALE", std::string("\"C:\",\"DATA\\\",\"") + layout.format + "\"\r\n");
     put("DATA/DJ.dat", layout.priceBytes);
     headlessStart();
-    gFailure = Failure{};
     for (FaultKind kind : {FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE}) headlessSlowFiles(kind, 3000);
     headlessType(layout.script);
     ASSERT_EQ(chartRun(), 0);

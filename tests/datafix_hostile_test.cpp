@@ -33,7 +33,6 @@ constexpr int64_t kBudget = 4'000'000;
 
 int runDatafix(const std::string& script) {
   headlessStart();
-  gFailure = Failure{};
   headlessSetBoundaryBudget(kBudget);
   headlessType(script.c_str());
   return datafixRun();
@@ -195,7 +194,6 @@ TEST(DatafixFullDisk, InjectedDiskFullAtEveryWriteAndTheCloseKeepsTheOldTarget) 
       SCOPED_TRACE(std::string(kind == FAULT_WRITE ? "write #" : "close #") + std::to_string(nth));
       put("dst/DJ.DAT", kOldText);
       headlessStart();
-      gFailure = Failure{};
       headlessSetBoundaryBudget(kBudget);
       faultArm(static_cast<FaultKind>(kind), nth, FAIL_DISK_FULL, true);
       headlessType(script.c_str());
@@ -236,7 +234,6 @@ TEST(DatafixFullDisk, WritesCutShortAnywhereLeaveWholeRecords) {
           SCOPED_TRACE("write #" + std::to_string(nth) + " cut after " + std::to_string(bytes) + " bytes");
           put("dst/DJ.DAT", *old);
           headlessStart();
-          gFailure = Failure{};
           headlessSetBoundaryBudget(kBudget);
           faultArmTornWrite(nth, bytes, FAIL_DISK_FULL, true);
           headlessType(script.c_str());
@@ -268,7 +265,6 @@ TEST(DatafixFullDisk, WritesCutShortAnywhereLeaveWholeRecords) {
       SCOPED_TRACE("direction A, write #" + std::to_string(nth) + " cut after " + std::to_string(bytes) + " bytes");
       put("dst/DJ.DAT", kOldText);
       headlessStart();
-      gFailure = Failure{};
       headlessSetBoundaryBudget(kBudget);
       faultArmTornWrite(nth, bytes, FAIL_DISK_FULL);
       headlessType(script.c_str());

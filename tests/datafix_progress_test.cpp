@@ -115,7 +115,6 @@ TEST(DatafixProgress, EveryPhaseShowsItsTextsBeforeItsWorkAndKeepsThemRunning) {
     put("src/GM.DAT", phase.asciiSource ? djiaAscii(0, djia().size()) : djiaRandom(0, djia().size()));
     fs::create_directory("dst");
     headlessStart();
-    gFailure = Failure{};
     for (FaultKind kind : {FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE}) headlessSlowFiles(kind, 2000);
     headlessType(phase.script.c_str());
     ASSERT_EQ(datafixRun(), 0);
