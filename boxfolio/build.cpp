@@ -1,6 +1,7 @@
 // boxfolio/build.cpp: chart's engine over the series, and the boxes of a column.
 #include "boxfolio/build.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "chart/pfcolumns.h"
@@ -62,6 +63,16 @@ void columnBoxPrices(const Column& column, float boxSize, std::vector<float>* pr
 }
 
 int64_t columnBoxCount(const Column& column, float boxSize) {
+  // Whole ends and a whole box below 2^23: every price on the way is a whole number below
+  // 2^24, so every addition is exact and the count is the number of box steps that fit.
+  const float limit = 8388608.0f;
+  if (boxSize >= 1.0f && boxSize < limit && std::fabs(column.bottom) < limit && std::fabs(column.top) < limit) {
+    const int32_t b = static_cast<int32_t>(column.bottom), t = static_cast<int32_t>(column.top);
+    const uint32_t step = static_cast<uint32_t>(boxSize);
+    if (static_cast<float>(b) == column.bottom && static_cast<float>(t) == column.top &&
+        static_cast<float>(step) == boxSize)
+      return b <= t ? static_cast<int64_t>(static_cast<uint32_t>(t - b) / step) + 1 : 0;
+  }
   const float top = column.top;
   const bool upward = boxSize >= 0.0f;
   float p = column.bottom;

@@ -60,6 +60,10 @@ std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, 
   } else {
     out.append("column,direction,bottom,top,boxes,first,last\n");
   }
+  // CSV rows go into a block, and the block onto the document when it is nearly full.
+  constexpr size_t ROW_MAX = 24 + 2 + 2 * REAL_TEXT_MAX + 24 + 2 * 10 + 8;
+  char block[64 * 1024];
+  char* p = block;
   for (int k = 1; k <= built.count; k++) {
     const Column& c = built.columns[static_cast<size_t>(k)];
     const ColumnRows& rows = built.made[static_cast<size_t>(k)];
@@ -81,9 +85,11 @@ std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, 
       appendDateOrNothing(&out, series.dates[static_cast<size_t>(rows.last)], true);
       out.append(k < built.count ? "},\n" : "}\n");
     } else {
-      // A row at a time into a buffer, and then onto the document.
-      char row[24 + 2 + 2 * REAL_TEXT_MAX + 24 + 2 * 10 + 8];
-      char* p = putInt(row, k);
+      if (static_cast<size_t>(block + sizeof block - p) < ROW_MAX) {
+        out.append(block, p);
+        p = block;
+      }
+      p = putInt(p, k);
       *p++ = ',';
       *p++ = *direction;
       *p++ = ',';
@@ -97,9 +103,9 @@ std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, 
       *p++ = ',';
       if (const int32_t d = series.dates[static_cast<size_t>(rows.last)]) p = putDate(p, d);
       *p++ = '\n';
-      out.append(row, p);
     }
   }
+  out.append(block, p);
   if (json) out.append("]}\n");
   return out;
 }

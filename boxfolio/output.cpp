@@ -46,16 +46,33 @@ namespace {
 const float kTens[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 const double kTensD[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
 
-// The digits of a whole number at p; returns the end.
+// "00" to "99": two digits a step.
+const char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void putTwo(char* p, uint32_t v) { std::memcpy(p, kTwoDigits + 2 * v, 2); }
+
+// The number of digits of a whole number.
+inline int digitCount(uint64_t v) {
+  int n = 1;
+  for (; v >= 10000; v /= 10000) n += 4;
+  return n + (v >= 10) + (v >= 100) + (v >= 1000);
+}
+
+// The digits of a whole number at p, from the last; returns the end.
 char* putDigits(char* p, uint64_t v) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *p++ = digits[--n];
-  return p;
+  char* const end = p + digitCount(v);
+  char* q = end;
+  while (v >= 100) {
+    q -= 2;
+    putTwo(q, static_cast<uint32_t>(v % 100));
+    v /= 100;
+  }
+  if (v >= 10) putTwo(q - 2, static_cast<uint32_t>(v));
+  else q[-1] = static_cast<char>('0' + v);
+  return end;
 }
 
 }  // namespace
@@ -66,9 +83,18 @@ char* putReal(char* p, float value) {
   // division rounds them as reading the text does, and the nearest digits are the ones a
   // shortest conversion writes. A tie between two digits, a magnitude past 2^23 or more
   // than 7 decimals go to the full conversion.
+  //
+  // A whole price is its digits. Any other one never reads back from none: its first try
+  // is one decimal (a tie in none, between two whole numbers that are not the real
+  // either, is no reason to stop).
   const float magnitude = std::fabs(value);
   if (magnitude < 8388608.0f) {
-    for (int d = 0; d < 8; d++) {
+    const uint32_t units = static_cast<uint32_t>(magnitude);
+    if (static_cast<float>(units) == magnitude) {
+      if (std::signbit(value)) *p++ = '-';
+      return putDigits(p, units);
+    }
+    for (int d = 1; d < 8; d++) {
       const double scaled = static_cast<double>(magnitude) * kTensD[d];  // exact: 24 bits by at most 24
       if (scaled >= 16777216.0) break;
       const double whole = std::floor(scaled + 0.5);
@@ -116,6 +142,18 @@ char* putInt(char* p, int64_t value) {
 }
 
 char* putDate(char* p, int32_t date) {
+  if (date >= 0 && date < 100000000) {
+    const uint32_t u = static_cast<uint32_t>(date), y = u / 10000, md = u % 10000;
+    putTwo(p, y / 100);
+    putTwo(p + 2, y % 100);
+    p[4] = '-';
+    putTwo(p + 5, md / 100);
+    p[7] = '-';
+    putTwo(p + 8, md % 100);
+    return p + 10;
+  }
+  // A negative date or one of more than eight digits (none of the data's): digit by digit,
+  // the year's last four.
   int y = date / 10000, m = date / 100 % 100, d = date % 100;
   p[0] = static_cast<char>('0' + y / 1000 % 10);
   p[1] = static_cast<char>('0' + y / 100 % 10);

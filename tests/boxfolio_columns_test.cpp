@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "boxfolio/build.h"
 #include "boxfolio/output.h"
 #include "chart/state.h"
 #include "support/boxfolio_run.h"
@@ -171,7 +174,83 @@ TEST(BoxfolioColumns, RealsAreWrittenAsTheShortestConversionWritesThem) {
     if (!std::isfinite(v)) continue;
     ASSERT_TRUE(same(v)) << bits;
   }
-  for (float v : {0.0f, -0.0f, 0.5f, -45.375f, 8388607.5f, 8388608.0f, 1e-7f, 3.4e38f}) EXPECT_TRUE(same(v));
+  for (float v : {0.0f, -0.0f, 0.5f, -45.375f, 8388607.5f, 8388608.0f, 1e-7f, 3.4e38f, 1677721.5f, 1677722.5f,
+                  4194304.5f, -2.5f, 0.25f, 1e6f + 0.5f, 8388607.0f, -8388607.0f, 1.0f, -1.0f})
+    EXPECT_TRUE(same(v));
+}
+
+// Whole numbers and dates are written two digits a step: the same texts as a digit at a
+// time, for every number of digits and both signs, the ends of the range, every day of two
+// centuries and numbers at random (a date beyond eight digits, or negative, keeps its last
+// four digits of year as it always did).
+TEST(BoxfolioColumns, WholeNumbersAndDatesAreTheirDigits) {
+  auto intText = [](int64_t v) {
+    char got[24];
+    return std::string(got, putInt(got, v));
+  };
+  auto dateByDigit = [](int32_t date) {
+    const int y = date / 10000, m = date / 100 % 100, d = date % 100;
+    const int digit[8] = {y / 1000 % 10, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
+    std::string t;
+    for (int i = 0; i < 8; i++) {
+      if (i == 4 || i == 6) t += '-';
+      t += static_cast<char>('0' + digit[i]);
+    }
+    return t;
+  };
+  auto dateText = [](int32_t date) {
+    char got[10];
+    return std::string(got, putDate(got, date));
+  };
+  std::vector<int64_t> ints = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1, INT32_MAX, INT32_MIN};
+  for (int64_t t = 1; t <= INT64_MAX / 10; t *= 10)
+    for (int64_t v : {t - 1, t, t + 1, 9 * t, 10 * t - 1}) {
+      ints.push_back(v);
+      ints.push_back(-v);
+    }
+  std::mt19937_64 rng(1987);
+  for (int i = 0; i < 200000; i++) ints.push_back(static_cast<int64_t>(rng()) >> (i % 64));
+  for (int64_t v : ints) ASSERT_EQ(intText(v), std::to_string(v)) << v;
+
+  std::vector<int32_t> dates = {0, 1, 99, 100, 19870101, 99991231, 99999999, 100000000, 123456789, INT32_MAX,
+                                -1, -19870101, INT32_MIN, 10101};
+  for (int y = 1900; y < 2100; y++)
+    for (int m = 1; m <= 12; m++)
+      for (int d = 1; d <= 31; d++) dates.push_back(y * 10000 + m * 100 + d);
+  for (int i = 0; i < 200000; i++) dates.push_back(static_cast<int32_t>(rng()));
+  for (int32_t d : dates) ASSERT_EQ(dateText(d), dateByDigit(d)) << d;
+  EXPECT_EQ(dateText(19870105), "1987-01-05");
+}
+
+// The boxes of a column are counted as the drawing counts them, a box at a time: whole
+// ends with a whole box are counted by division, and the count is the same as the box by
+// box one for whole and other boxes, columns of one box and none, negative and zero ends
+// and ends at and past 2^23 (where a box of 1 no longer moves every price).
+TEST(BoxfolioColumns, BoxCountsAreTheBoxesOneAtATime) {
+  auto byBox = [](const Column& c, float box) {
+    std::vector<float> prices;
+    columnBoxPrices(c, box, &prices);
+    return static_cast<int64_t>(prices.size());
+  };
+  const float boxes[] = {1.0f, 2.0f, 3.0f, 5.0f, 7.0f, 25.0f, 1000.0f, 0.5f, 0.25f, 1.5f, 2.5f, 0.1f,
+                         8388607.0f, 8388608.0f, 16777216.0f, -1.0f, -2.0f, 0.0f};
+  std::vector<Column> columns = {{1.0f, 10.0f, 10.0f},       {1.0f, 10.0f, 9.0f},        {0.0f, -5.0f, 5.0f},
+                                 {1.0f, -0.0f, 3.0f},        {1.0f, 0.0f, -0.0f},        {1.0f, 1.0f, 1000.0f},
+                                 {0.0f, 8388600.0f, 8388607.0f}, {1.0f, 8388600.0f, 8388608.0f},
+                                 {1.0f, 8388607.0f, 8388617.0f}, {1.0f, 16777200.0f, 16777220.0f},
+                                 {1.0f, -8388607.0f, -8388600.0f}, {1.0f, 10.5f, 20.0f},  {1.0f, 10.0f, 20.5f},
+                                 {1.0f, 45.0f, 45.375f},     {0.0f, -8388607.0f, 8388607.0f}};
+  std::mt19937 rng(2001);
+  std::uniform_int_distribution<int> end(-3000, 3000);
+  for (int i = 0; i < 2000; i++) {
+    const float a = static_cast<float>(end(rng)), b = static_cast<float>(end(rng));
+    columns.push_back(Column{1.0f, a < b ? a : b, a < b ? b : a});
+  }
+  for (const Column& c : columns)
+    for (float box : boxes) {
+      if (std::fabs(box) < 1.0f && std::fabs(c.top - c.bottom) > 1e6f * std::fabs(box)) continue;  // too long a loop
+      ASSERT_EQ(columnBoxCount(c, box), byBox(c, box)) << c.bottom << " " << c.top << " box " << box;
+    }
 }
 
 }  // namespace
