@@ -15,21 +15,6 @@ constexpr int ROW_BYTES = CANVAS_STRIDE + 1;  // PNG's filter byte, then the row
 
 // ---- PNG ---------------------------------------------------------------------------
 
-void putU32(std::string* out, uint32_t v) {
-  out->push_back(static_cast<char>(v >> 24));
-  out->push_back(static_cast<char>(v >> 16));
-  out->push_back(static_cast<char>(v >> 8));
-  out->push_back(static_cast<char>(v));
-}
-
-void chunk(std::string* out, const char* type, const std::string& data) {
-  putU32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out->size();
-  out->append(type, 4);
-  out->append(data);
-  putU32(out, crc32Of(reinterpret_cast<const uint8_t*>(out->data()) + start, out->size() - start));
-}
-
 // Deflate's bits go into the bytes from the least significant end.
 struct BitWriter {
   std::string* out;
@@ -234,6 +219,21 @@ void appendPixels(std::string* out) {
 
 }  // namespace
 
+void putU32(std::string* out, uint32_t v) {
+  out->push_back(static_cast<char>(v >> 24));
+  out->push_back(static_cast<char>(v >> 16));
+  out->push_back(static_cast<char>(v >> 8));
+  out->push_back(static_cast<char>(v));
+}
+
+void pngChunk(std::string* out, const char* type, const std::string& data) {
+  putU32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out->size();
+  out->append(type, 4);
+  out->append(data);
+  putU32(out, crc32Of(reinterpret_cast<const uint8_t*>(out->data()) + start, out->size() - start));
+}
+
 uint32_t crc32Of(const uint8_t* data, size_t len, uint32_t crc) {
   static uint32_t table[256];
   static bool made = false;
@@ -292,10 +292,10 @@ std::string canvasPng() {
   putU32(&header, CANVAS_W);
   putU32(&header, PNG_ROWS);
   header.append("\x01\x03\x00\x00\x00", 5);  // 1 bit, palette, deflate, filters, no interlace
-  chunk(&png, "IHDR", header);
-  chunk(&png, "PLTE", std::string("\x00\x00\x00\xFF\xFF\xFF", 6));
-  chunk(&png, "IDAT", zlib);
-  chunk(&png, "IEND", "");
+  pngChunk(&png, "IHDR", header);
+  pngChunk(&png, "PLTE", std::string("\x00\x00\x00\xFF\xFF\xFF", 6));
+  pngChunk(&png, "IDAT", zlib);
+  pngChunk(&png, "IEND", "");
   return png;
 }
 

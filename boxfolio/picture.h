@@ -24,6 +24,11 @@ void svgRecordStart();
 void svgRecordStop();
 std::string canvasSvg(const std::string& title);
 
+// The pieces of a PNG file (tools/shots.cpp writes its pictures with them too): a number
+// as 4 bytes, most significant first, and a chunk (its length, type, data and CRC).
+void putU32(std::string* out, uint32_t v);
+void pngChunk(std::string* out, const char* type, const std::string& data);
+
 // Deflate's checksums, as PNG and zlib use them (for the tests too).
 uint32_t crc32Of(const uint8_t* data, size_t len, uint32_t crc = 0);
 uint32_t adler32Of(const uint8_t* data, size_t len);

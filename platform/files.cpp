@@ -25,6 +25,14 @@ namespace {
 
 enum SlotMode { SLOT_CLOSED, SLOT_INPUT, SLOT_OUTPUT, SLOT_RECORD };
 
+// How openSlot opens the host's file.
+enum OpenHow {
+  OPEN_PLAIN,
+  OPEN_READ_ONLY_FALLBACK,  // a record file that is only read: for reading alone where it may not be written
+  OPEN_STREAM,              // text input that may be a pipe too
+  OPEN_REPLACING,           // a new file that replaces the target at fileCommit (`replace`)
+};
+
 constexpr int BUFFER_BYTES = 2730 * RECORD_LEN;  // 65,520: a whole number of records
 
 struct FileSlot {
@@ -105,6 +113,22 @@ bool findInFolder(const char* dir, const char* component, char* found, size_t ca
 FileSlot* slotOf(int slot) {
   if (slot < 1 || slot >= FILE_SLOTS) return nullptr;
   return &gSlots[slot];
+}
+
+// A slot just opened on `fd`: nothing buffered, read or written yet, the fd its own to close.
+void startSlot(FileSlot* f, SlotMode mode, int fd, const char* name) {
+  f->mode = mode;
+  f->fd = fd;
+  snprintf(f->name, sizeof f->name, "%s", name);
+  f->len = f->pos = 0;
+  f->atEnd = false;
+  f->windowStart = 0;
+  f->windowLoaded = false;
+  f->dirtyLo = f->dirtyHi = 0;
+  f->transferred = false;
+  f->borrowed = false;
+  f->readOnly = false;
+  f->replacing = false;
 }
 
 // The first read or write of an open file can block (a network file system, a device):
@@ -212,10 +236,7 @@ void fileHostPath(const char* name, char* hostPath, size_t capacity) {
   mapFileName(name ? name : "", true, hostPath, capacity);
 }
 
-// readOnlyFallback: a record file that is only read opens for reading alone where it may
-// not be written.
-// stream: text input that may be a pipe too.
-static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFallback = false, bool stream = false) {
+static int openSlot(int slot, const char* name, SlotMode mode, OpenHow how = OPEN_PLAIN) {
   FileSlot* f = slotOf(slot);
   if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
@@ -228,35 +249,27 @@ static int openSlot(int slot, const char* name, SlotMode mode, bool readOnlyFall
   int fd = -1;
   bool readOnly = false;
   int e = 0;
-  if (mode == SLOT_INPUT) {
-    e = hostOpenRegular(host, stream ? HOST_READ_STREAM : HOST_READ, false, &fd, nullptr);
-  } else if (mode == SLOT_RECORD) {
-    e = hostOpenRegular(host, readOnlyFallback ? HOST_READ_WRITE_OR_READ : HOST_READ_WRITE, true, &fd, &readOnly);
+  if (how != OPEN_REPLACING && mode == SLOT_INPUT) {
+    e = hostOpenRegular(host, how == OPEN_STREAM ? HOST_READ_STREAM : HOST_READ, false, &fd, nullptr);
+  } else if (how != OPEN_REPLACING && mode == SLOT_RECORD) {
+    e = hostOpenRegular(host, how == OPEN_READ_ONLY_FALLBACK ? HOST_READ_WRITE_OR_READ : HOST_READ_WRITE, true, &fd,
+                        &readOnly);
   } else {
     e = replaceOpen(&f->replace, host);
     fd = f->replace.fd;
   }
   if (e) return failWithDetail(e, name, hostFailureDetail());
-  f->mode = mode;
-  f->fd = fd;
+  startSlot(f, mode, fd, name);
   f->readOnly = readOnly;
-  snprintf(f->name, sizeof f->name, "%s", name);
-  f->len = f->pos = 0;
-  f->atEnd = false;
-  f->windowStart = 0;
-  f->windowLoaded = false;
-  f->dirtyLo = f->dirtyHi = 0;
-  f->transferred = false;
-  f->borrowed = false;
-  f->replacing = false;
+  f->replacing = how == OPEN_REPLACING;
   return 0;
 }
 
 int fileOpenInput(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT); }
-int fileOpenInputStream(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT, false, true); }
+int fileOpenInputStream(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT, OPEN_STREAM); }
 int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLOT_OUTPUT); }
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
-int fileOpenRecordReading(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD, true); }
+int fileOpenRecordReading(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD, OPEN_READ_ONLY_FALLBACK); }
 
 static int fillInput(FileSlot* f) {
   beforeTransfer(f);
@@ -556,18 +569,8 @@ int fileOpenStandardInput(int slot) {
   if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, "-");
   presentBeforeBlocking();  // reading the standard input can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, "-");
-  f->mode = SLOT_INPUT;
-  f->fd = STDIN_FILENO;
-  snprintf(f->name, sizeof f->name, "%s", "-");
-  f->len = f->pos = 0;
-  f->atEnd = false;
-  f->windowStart = 0;
-  f->windowLoaded = false;
-  f->dirtyLo = f->dirtyHi = 0;
+  startSlot(f, SLOT_INPUT, STDIN_FILENO, "-");
   f->borrowed = true;
-  f->readOnly = false;
-  f->replacing = false;
-  f->transferred = false;
   return 0;
 }
 
@@ -602,29 +605,7 @@ int syncFd(FileSlot* f) {
 }  // namespace
 
 int fileOpenReplacement(int slot, const char* name, bool records) {
-  FileSlot* f = slotOf(slot);
-  if (!f) return failWith(FAIL_BAD_FILE_NUMBER, name);
-  if (f->mode != SLOT_CLOSED) return failWith(FAIL_FILE_ALREADY_OPEN, name);
-  gFailureCode = 0;
-  presentBeforeBlocking();  // looking the name up and opening can block
-  if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
-  char host[PATH_MAX];
-  if (int e = mapFileName(name, true, host, sizeof host)) return failWithDetail(e, name, gMapDetail);
-  if (int e = hookOpenPath(host)) return failWith(e, name);
-  if (int e = replaceOpen(&f->replace, host)) return failWithDetail(e, name, hostFailureDetail());
-  f->mode = records ? SLOT_RECORD : SLOT_OUTPUT;
-  f->fd = f->replace.fd;
-  snprintf(f->name, sizeof f->name, "%s", name);
-  f->len = f->pos = 0;
-  f->atEnd = false;
-  f->windowStart = 0;
-  f->windowLoaded = false;
-  f->dirtyLo = f->dirtyHi = 0;
-  f->borrowed = false;
-  f->readOnly = false;
-  f->replacing = true;
-  f->transferred = false;
-  return 0;
+  return openSlot(slot, name, records ? SLOT_RECORD : SLOT_OUTPUT, OPEN_REPLACING);
 }
 
 int fileCommit(int slot, bool onlyIfAbsent, bool* taken) {

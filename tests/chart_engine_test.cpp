@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/refcolumns.h"
 
 namespace {
 
@@ -176,57 +177,12 @@ TEST(Engine, SeriesExtremes) {
   }
 }
 
-// A plain re-statement of the rules, written for reading rather than speed: every
-// comparison in double, std::floor and std::ceil, no cap on the number of columns. It also
-// notes the rows (1-based) that opened and last moved each column, and the open end of the
-// current column after each row (ends[i] for row i, ends[0] unused).
-struct RefColumn {
-  bool rising;
-  float bottom, top;
-  int first, last;
-};
-
-bool referenceColumns(const std::vector<Row>& rows, float box, float reversal, std::vector<RefColumn>* out,
-                      std::vector<float>* ends = nullptr) {
-  out->clear();
-  if (ends) ends->assign(rows.size() + 1, 0.0f);
-  if (rows.empty()) return false;
-  const double a = std::ceil(static_cast<double>(rows[0].high));
-  const double b = std::ceil(static_cast<double>(rows[0].low));
-  int direction = 0;
-  for (size_t i = 1; i < rows.size() && direction == 0; i++) {
-    if (static_cast<double>(rows[i].high) >= a + reversal) direction = 1;
-    else if (static_cast<double>(rows[i].low) <= b - reversal) direction = -1;
-  }
-  if (direction == 0) return false;
-  out->push_back(RefColumn{direction == 1, static_cast<float>(b), static_cast<float>(a), 1, 1});
-  auto openEnd = [](const RefColumn& k) { return k.rising ? k.top : k.bottom; };
-  if (ends) (*ends)[1] = openEnd(out->back());
-  const double r = static_cast<double>(box) * reversal;
-  for (size_t i = 1; i < rows.size(); i++) {
-    const double h = std::floor(static_cast<double>(rows[i].high));
-    const double l = std::ceil(static_cast<double>(rows[i].low));
-    const int row = static_cast<int>(i) + 1;
-    RefColumn& k = out->back();
-    if (k.rising) {
-      if (h > k.top) {
-        k.top = static_cast<float>(h);
-        k.last = row;
-      } else if (l <= k.top - r) {
-        out->push_back(RefColumn{false, static_cast<float>(l), k.top - box, row, row});
-      }
-    } else {
-      if (l < k.bottom) {
-        k.bottom = static_cast<float>(l);
-        k.last = row;
-      } else if (h >= k.bottom + r) {
-        out->push_back(RefColumn{true, k.bottom + box, static_cast<float>(h), row, row});
-      }
-    }
-    if (ends) (*ends)[i + 1] = openEnd(out->back());
-  }
-  return true;
-}
+// The plain re-statement of the rules; the rows (1-based) that opened and last moved a
+// column are its first and last move's.
+using refcols::RefColumn;
+using refcols::referenceColumns;
+int firstRow(const RefColumn& r) { return static_cast<int>(r.moves.front().first) + 1; }
+int lastRow(const RefColumn& r) { return static_cast<int>(r.moves.back().first) + 1; }
 
 // Rows that reverse on every row: n rows give n - 1 columns with box 1, reversal 1.
 std::vector<Row> zigzag(int n) {
@@ -267,8 +223,8 @@ TEST(Engine, RandomSeriesAgreeWithThePlainRules) {
     }
 
     Built b = build(rows, box, reversal);
-    std::vector<RefColumn> ref;
-    bool hasColumns = referenceColumns(rows, box, reversal, &ref);
+    const std::vector<RefColumn> ref = referenceColumns(rows, box, reversal);
+    const bool hasColumns = !ref.empty();
     SCOPED_TRACE("trial " + std::to_string(trial) + " rows " + std::to_string(length) + " box " +
                  std::to_string(box) + " reversal " + std::to_string(reversal));
     if (!hasColumns) {
@@ -335,9 +291,9 @@ TEST(Engine, CallerStorageOfAnySizeWithTraces) {
       const float spread = range(rng);
       rows.push_back(Row{std::round((price + spread / 2) * 8) / 8, std::round((price - spread / 2) * 8) / 8});
     }
-    std::vector<RefColumn> ref;
-    std::vector<float> refEnds;
-    const bool hasColumns = referenceColumns(rows, c.box, c.reversal, &ref, &refEnds);
+    std::vector<float> refEnds;  // after each row, 0-based
+    const std::vector<RefColumn> ref = referenceColumns(rows, c.box, c.reversal, &refEnds);
+    const bool hasColumns = !ref.empty();
 
     const size_t n = rows.size();
     std::vector<std::array<float, 8>> table(n + 1, std::array<float, 8>{});
@@ -363,10 +319,10 @@ TEST(Engine, CallerStorageOfAnySizeWithTraces) {
       ASSERT_EQ(columns[k].rising == 1.0f, r.rising) << "column " << k;
       ASSERT_EQ(columns[k].bottom, r.bottom) << "column " << k;
       ASSERT_EQ(columns[k].top, r.top) << "column " << k;
-      ASSERT_EQ(made[k].first, r.first) << "column " << k;
-      ASSERT_EQ(made[k].last, r.last) << "column " << k;
+      ASSERT_EQ(made[k].first, firstRow(r)) << "column " << k;
+      ASSERT_EQ(made[k].last, lastRow(r)) << "column " << k;
     }
-    for (size_t i = 1; i <= n; i++) ASSERT_EQ(ends[i], refEnds[i]) << "row " << i;
+    for (size_t i = 1; i <= n; i++) ASSERT_EQ(ends[i], refEnds[i - 1]) << "row " << i;
 
     // The untraced build over the same storage gives the same columns.
     std::vector<Column> plain(n + 1);

@@ -284,16 +284,9 @@ TEST(ChartHostile, AReadOnlyRandomFileIsCharted) {
   Workdir dir;
   fileConfineTo(nullptr);
   put("CORVALE", settingsLine("R"));
-  if (geteuid() != 0) {
-    put("DATA/DJ.dat", djiaRandom(0, djia().size()));
-    fs::permissions("DATA/DJ.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions("DATA", fs::perms::owner_read | fs::perms::owner_exec);
-  } else {
-    if (!disk.mounted) GTEST_SKIP() << "as root, a read-only file needs a read-only mount, and none can be made here";
-    put(disk.path + "/DJ.dat", djiaRandom(0, djia().size()));
-    ASSERT_TRUE(disk.makeReadOnly());
-    fs::create_symlink(disk.path, "DATA");
-  }
+  const hostile::ReadOnly made = hostile::readOnlyFile(disk, "DATA", "DJ.dat", djiaRandom(0, djia().size()));
+  if (made == hostile::ReadOnly::NO_MOUNT) GTEST_SKIP() << hostile::kNoReadOnlyMount;
+  ASSERT_EQ(made, hostile::ReadOnly::MADE);
   EXPECT_EQ(runChart("DJ{Enter}1/1/87{Enter}12/31/87{Enter}20{Enter}3{Enter}"), 0);
   EXPECT_EQ(gFailure.code, 0);
   EXPECT_TRUE(gConsole.canvasMode) << "the chart is drawn";

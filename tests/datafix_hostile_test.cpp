@@ -574,16 +574,9 @@ TEST(DatafixHostile, AReadOnlyRandomSourceIsConverted) {
   Workdir dir;
   fileConfineTo(nullptr);
   fs::create_directories("dst");
-  if (geteuid() != 0) {
-    put("src/DJ.DAT", djiaRandom(0, djia().size()));
-    fs::permissions("src/DJ.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions("src", fs::perms::owner_read | fs::perms::owner_exec);
-  } else {
-    if (!disk.mounted) GTEST_SKIP() << "as root, a read-only file needs a read-only mount, and none can be made here";
-    put(disk.path + "/DJ.DAT", djiaRandom(0, djia().size()));
-    ASSERT_TRUE(disk.makeReadOnly());
-    fs::create_symlink(disk.path, "src");
-  }
+  const hostile::ReadOnly made = hostile::readOnlyFile(disk, "src", "DJ.DAT", djiaRandom(0, djia().size()));
+  if (made == hostile::ReadOnly::NO_MOUNT) GTEST_SKIP() << hostile::kNoReadOnlyMount;
+  ASSERT_EQ(made, hostile::ReadOnly::MADE);
   EXPECT_EQ(runDatafix(first("DJ", "A") + "1/1/90{Enter}12/31/90{Enter}"), 0);
   EXPECT_EQ(gFailure.code, 0);
   EXPECT_EQ(get("dst/DJ.DAT"), whole);

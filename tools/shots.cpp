@@ -10,7 +10,8 @@
 //   <name>.pbm   the canvas as it stood (chart and line pictures);
 //   <name>.txt   the 80 x 25 console text (text pictures).
 // Text screens are drawn with the canvas font (8 x 8 a cell) in the 16 PC colours; the
-// blinking colours are drawn steady. PNG is written with zlib.
+// blinking colours are drawn steady. PNG is compressed with zlib, its chunks written by
+// boxfolio/picture.h.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "boxfolio/picture.h"
 #include "chart/chart.h"
 #include "datafix/datafix.h"
 #include "platform/canvas.h"
@@ -42,21 +44,6 @@ const uint8_t kPalette[16][3] = {
 // One picture: a colour index (0-15) a pixel.
 uint8_t gPicture[PIC_H][PIC_W];
 
-void putU32(std::string* out, uint32_t v) {
-  out->push_back(static_cast<char>(v >> 24));
-  out->push_back(static_cast<char>(v >> 16));
-  out->push_back(static_cast<char>(v >> 8));
-  out->push_back(static_cast<char>(v));
-}
-
-void chunk(std::string* out, const char* type, const std::string& data) {
-  putU32(out, static_cast<uint32_t>(data.size()));
-  std::string body = std::string(type, 4) + data;
-  out->append(body);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  putU32(out, static_cast<uint32_t>(crc));
-}
-
 // An 8-bit palette PNG of gPicture.
 bool writePng(const std::string& path) {
   std::string raw;
@@ -79,12 +66,12 @@ bool writePng(const std::string& path) {
   putU32(&header, PIC_W);
   putU32(&header, PIC_H);
   header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, palette, deflate, no filter set, no interlace
-  chunk(&png, "IHDR", header);
+  pngChunk(&png, "IHDR", header);
   std::string palette;
   for (const auto& c : kPalette) palette.append(reinterpret_cast<const char*>(c), 3);
-  chunk(&png, "PLTE", palette);
-  chunk(&png, "IDAT", packed);
-  chunk(&png, "IEND", "");
+  pngChunk(&png, "PLTE", palette);
+  pngChunk(&png, "IDAT", packed);
+  pngChunk(&png, "IEND", "");
 
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) {

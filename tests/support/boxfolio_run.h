@@ -14,6 +14,7 @@
 #include "chart/chart.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
+#include "support/refcolumns.h"
 #include "support/reliability.h"
 
 namespace boxrun {
@@ -119,51 +120,9 @@ inline std::vector<Day> dowDays(int from, int to) {
   return days;
 }
 
-// The columns by a plain re-statement of the rules (every comparison in double, std::floor
-// and std::ceil), with, for each column, the rows (0-based) that moved its open end and
-// the end they left it at, in order; the first is the row that opened it.
-struct RefColumn {
-  bool rising;
-  float bottom, top;
-  std::vector<std::pair<size_t, float>> moves;
-};
-
-inline std::vector<RefColumn> referenceColumns(const std::vector<Day>& rows, float box, float reversal) {
-  std::vector<RefColumn> out;
-  if (rows.size() < 2) return out;
-  const double a = std::ceil(static_cast<double>(rows[0].high));
-  const double b = std::ceil(static_cast<double>(rows[0].low));
-  int direction = 0;
-  for (size_t i = 1; i < rows.size() && direction == 0; i++) {
-    if (static_cast<double>(rows[i].high) >= a + reversal) direction = 1;
-    else if (static_cast<double>(rows[i].low) <= b - reversal) direction = -1;
-  }
-  if (direction == 0) return out;
-  out.push_back(RefColumn{direction == 1, static_cast<float>(b), static_cast<float>(a),
-                          {{0, static_cast<float>(direction == 1 ? a : b)}}});
-  const double r = static_cast<double>(box) * reversal;
-  for (size_t i = 1; i < rows.size(); i++) {
-    const float h = static_cast<float>(std::floor(static_cast<double>(rows[i].high)));
-    const float l = static_cast<float>(std::ceil(static_cast<double>(rows[i].low)));
-    RefColumn& k = out.back();
-    if (k.rising) {
-      if (h > k.top) {
-        k.top = h;
-        k.moves.push_back({i, h});
-      } else if (l <= k.top - r) {
-        out.push_back(RefColumn{false, l, k.top - box, {{i, l}}});
-      }
-    } else {
-      if (l < k.bottom) {
-        k.bottom = l;
-        k.moves.push_back({i, l});
-      } else if (h >= k.bottom + r) {
-        out.push_back(RefColumn{true, k.bottom + box, h, {{i, h}}});
-      }
-    }
-  }
-  return out;
-}
+// The columns by the plain re-statement of the rules.
+using refcols::RefColumn;
+using refcols::referenceColumns;
 
 // The box prices of a column, bottom to top, as the chart counts them (a 4-byte real
 // added a box at a time).

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support/reliability.h"
+
 namespace hostile {
 
 namespace fs = std::filesystem;
@@ -59,6 +61,29 @@ struct SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 };
+
+// How readOnlyFile went.
+enum class ReadOnly { MADE, NO_MOUNT, FAILED };
+constexpr const char* kNoReadOnlyMount = "as root, a read-only file needs a read-only mount, and none can be made here";
+
+// A file that may not be written, `folder`/`name` below the test's folder, holding `bytes`:
+// for a user other than root, mode 0444 in a folder of mode 0500 (the test gives the folder
+// back its modes at the end); as root, who may write anything, on `disk` made read-only,
+// which `folder` then links to. NO_MOUNT: as root it cannot be made without the disk.
+inline ReadOnly readOnlyFile(SmallDisk& disk, const std::string& folder, const std::string& name,
+                             const std::string& bytes) {
+  if (geteuid() != 0) {
+    rely::put(folder + "/" + name, bytes);
+    fs::permissions(folder + "/" + name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return ReadOnly::MADE;
+  }
+  if (!disk.mounted) return ReadOnly::NO_MOUNT;
+  rely::put(disk.path + "/" + name, bytes);
+  if (!disk.makeReadOnly()) return ReadOnly::FAILED;
+  fs::create_symlink(disk.path, folder);
+  return ReadOnly::MADE;
+}
 
 // Fills the file system of `folder` with a file of that name until no byte more fits
 // (the last bytes can only go in one at a time). Returns the bytes written.

@@ -81,14 +81,21 @@ bool readPbm(const char* path, uint8_t bits[CANVAS_H][CANVAS_STRIDE]) {
   return ok;
 }
 
-int runCanvas(const char* folder, const char* keys, const char* out) {
+// chart on the headless double in the folder, the keys typed; false (and a message) where
+// there is no such folder.
+bool chartInFolder(const char* folder, const char* keys) {
   if (chdir(folder) != 0) {
     fprintf(stderr, "termcheck: no folder %s\n", folder);
-    return 2;
+    return false;
   }
   headlessStart();
   headlessType(keys);
   chartRun();
+  return true;
+}
+
+int runCanvas(const char* folder, const char* keys, const char* out) {
+  if (!chartInFolder(folder, keys)) return 2;
   return headlessWritePbm(out) ? 0 : 2;
 }
 
@@ -158,13 +165,7 @@ int runCompare(const char* a, const char* b) {
 // ---- The real-terminal test's helpers -------------------------------------------------
 
 int runConsole(const char* folder, const char* keys, const char* out) {
-  if (chdir(folder) != 0) {
-    fprintf(stderr, "termcheck: no folder %s\n", folder);
-    return 2;
-  }
-  headlessStart();
-  headlessType(keys);
-  chartRun();
+  if (!chartInFolder(folder, keys)) return 2;
   FILE* f = fopen(out, "w");
   if (!f) return 2;
   fprintf(f, "cursor %d %d 1\n", gConsole.row, gConsole.col);
