@@ -298,7 +298,17 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
   }
 
   bool ok = true;
-  if (layout == LAYOUT_RANDOM || (layout == LAYOUT_ANY && !bytes.empty() && memchr(bytes.data(), 0, bytes.size()))) {
+  bool binary = !bytes.empty() && memchr(bytes.data(), 0, bytes.size());
+  if (layout == LAYOUT_ANY && binary && bytes.size() % RECORD_LEN != 0) {
+    // Bytes 0 are the RANDOM layout's, but its files are whole records: this is some other
+    // file (a picture, an archive), whose bytes read as records would give nonsense.
+    fprintf(stderr,
+            "boxfolio: %s: not a price file: it holds bytes 0, as the RANDOM layout does, but its %zu bytes "
+            "are no whole number of %d-byte records (--layout random reads it all the same)\n",
+            printableName(out->file.c_str()).c_str(), bytes.size(), RECORD_LEN);
+    return false;
+  }
+  if (layout == LAYOUT_RANDOM || (layout == LAYOUT_ANY && binary)) {
     out->kind = SOURCE_RANDOM;
     readRandom(bytes, out);
   } else if (layout == LAYOUT_ANY && looksLikeCsv(bytes.data(), bytes.size())) {

@@ -88,6 +88,7 @@ TEST(BoxfolioInputs, UsageErrorsAndBadInput) {
   put("FLAT.dat", "\" 1/ 3/83\",10,10,10\r\n\" 1/ 4/83\",11,11,11\r\n\" 1/ 5/83\",10,10,10\r\n");
   put("BAD.csv", "Date,Close\n2001-01-02,10\n2001-01-03,ten\n");
   put("keep.png", "an older picture");
+  put("PICTURE.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(33, '\x01'));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -116,6 +117,9 @@ TEST(BoxfolioInputs, UsageErrorsAndBadInput) {
       {{"draw", "DJ", "--from", "2001-01-01", "-o", "keep.png"}, 1, "boxfolio: DJ.dat: no trading days from --from to --to"},
       {{"draw", "FLAT.dat", "-o", "keep.png"}, 1, "boxfolio: FLAT.dat: no price changes were detected"},
       {{"draw", "BAD.csv", "-o", "keep.png"}, 1, "boxfolio: BAD.csv:3: "},
+      {{"columns", "PICTURE.png"}, 1,
+       "boxfolio: PICTURE.png: not a price file: it holds bytes 0, as the RANDOM layout does, but its 49 bytes are no "
+       "whole number of 24-byte records"},
       {{"draw", "DJ", "-o", "NOWHERE/dj.png"}, 1, "boxfolio: NOWHERE/dj.png: cannot be written: path not found"},
   };
   for (const Case& c : cases) {
