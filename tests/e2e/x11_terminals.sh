@@ -83,26 +83,16 @@ EOF
   type_keys Return
   sleep 0.3
   type_keys Return Return
-  local result="none"
-  if poll 20 canvas_right "$work/want.pbm"; then
-    result=$(cat "$work/shot.txt")
-    echo "   chart: $result"
-  else
-    result=$(cat "$work/shot.txt" 2>/dev/null || echo "no photo")
-    fail_case "the chart: $result (image ${img_w}x$img_h, cells $cells)"
-    cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-chart.ppm" 2>/dev/null || true
-  fi
+  local result
+  expect_canvas "the chart" "$work/want.pbm" chart " (image ${img_w}x$img_h, cells $cells)" || true
+  result=$canvas_result
   # What one chart frame costs on this terminal: the frame that the Up key sends.
   local bytes
   bytes=$("$termcheck" frame "$work/want.pbm" "$work/want-up.pbm" "$mode" "$cols" "$rows" "$cw" "$ch" \
     "$((max_w < 100000 ? max_w : 0))" "$((max_h < 100000 ? max_h : 0))" 2>&1) || fail_case "frame bytes: $bytes"
   table+=("$(printf '%-16s %7s %-6s %9s %9s  %s' "$case_name" "${cols}x$rows" "$mode" "${img_w}x$img_h" "$bytes" "$result")")
   type_keys Up
-  if poll 20 canvas_right "$work/want-up.pbm"; then
-    echo "   after Up: $(cat "$work/shot.txt")"
-  else
-    fail_case "after Up: $(cat "$work/shot.txt" 2>/dev/null || echo "no photo")"
-  fi
+  expect_canvas "after Up" "$work/want-up.pbm" || true
   type_keys ctrl+c
   if poll 10 test -s "$work/status"; then
     [ "$(cat "$work/status")" = 0 ] || fail_case "chart ended with status $(cat "$work/status")"

@@ -93,36 +93,20 @@ EOF
     table+=("$(printf '%-14s %7s %-4s %-7s %9s %9s  %s' "$case_name" "${cols}x$rows" "$passthrough" "$mode" "-" "-" "$(cat "$work/shot.txt" 2>/dev/null || echo "no photo")")")
   else
     local result
-    if poll 20 canvas_right "$work/want.pbm"; then
-      result=$(cat "$work/shot.txt")
-      echo "   chart: $result"
-    else
-      result=$(cat "$work/shot.txt" 2>/dev/null || echo "no photo")
-      fail_case "the chart: $result (image ${img_w}x$img_h, cells $cells)"
-      cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-chart.ppm" 2>/dev/null || true
-    fi
+    expect_canvas "the chart" "$work/want.pbm" chart " (image ${img_w}x$img_h, cells $cells)" || true
+    result=$canvas_result
     local bytes
     bytes=$("$termcheck" frame "$work/want.pbm" "$work/want-up.pbm" "tmux-$mode" "$cols" "$rows" "$cw" "$ch" \
       "$((max_w < 100000 ? max_w : 0))" "$((max_h < 100000 ? max_h : 0))" 2>&1) || fail_case "frame bytes: $bytes"
     table+=("$(printf '%-14s %7s %-4s %-7s %9s %9s  %s' "$case_name" "${cols}x$rows" "$passthrough" "$mode" "${img_w}x$img_h" "$bytes" "$result")")
     type_keys Up
-    if poll 20 canvas_right "$work/want-up.pbm"; then
-      echo "   after Up: $(cat "$work/shot.txt")"
-    else
-      fail_case "after Up: $(cat "$work/shot.txt" 2>/dev/null || echo "no photo")"
-      cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-up.ppm" 2>/dev/null || true
-    fi
+    expect_canvas "after Up" "$work/want-up.pbm" up || true
     # tmux redraws the window when a pane comes and goes; chart's pane is resized each time.
     local other
     other=$(t split-window -v -t e2e -l 3 -P -F '#{pane_id}' "sleep 60")
     sleep 0.5
     t kill-pane -t "$other"
-    if poll 20 canvas_right "$work/want-up.pbm"; then
-      echo "   after tmux redrew the window: $(cat "$work/shot.txt")"
-    else
-      fail_case "after tmux redrew the window: $(cat "$work/shot.txt" 2>/dev/null || echo "no photo")"
-      cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-redraw.ppm" 2>/dev/null || true
-    fi
+    expect_canvas "after tmux redrew the window" "$work/want-up.pbm" redraw || true
     # Another tmux window, then chart's again: tmux repaints the pane's cells (xterm's sixel
     # image goes with them), and the pane's focus coming back (focus-events on) redraws it.
     t new-window -t e2e "sleep 60"
@@ -133,12 +117,7 @@ EOF
       echo "   in another tmux window: the image is gone"
     fi
     t select-window -t e2e:0
-    if poll 20 canvas_right "$work/want-up.pbm"; then
-      echo "   back in chart's window: $(cat "$work/shot.txt")"
-    else
-      fail_case "back in chart's window: $(cat "$work/shot.txt" 2>/dev/null || echo "no photo")"
-      cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-back.ppm" 2>/dev/null || true
-    fi
+    expect_canvas "back in chart's window" "$work/want-up.pbm" back || true
   fi
   type_keys ctrl+c
   if poll 10 pane_status; then

@@ -88,6 +88,23 @@ canvas_right() {
   photo "$work/shot.ppm" && "$termcheck" shot "$work/shot.ppm" "$1" $cells "$cols" "$rows" "$img_w" "$img_h" >"$work/shot.txt"
 }
 
+# expect_canvas <label> <want.pbm> [keep] [detail]: photographs the window until it shows the
+# canvas of want.pbm (20 s at most) and says what the last photo found, after the label; on
+# a miss the case fails (with the detail) and, given `keep`, the photo is kept as
+# <case>-<keep>.ppm. The finding is left in $canvas_result.
+expect_canvas() {
+  local label=$1 want=$2 keep=${3:-} detail=${4:-}
+  if poll 20 canvas_right "$want"; then
+    canvas_result=$(cat "$work/shot.txt")
+    echo "   $label: $canvas_result"
+    return 0
+  fi
+  canvas_result=$(cat "$work/shot.txt" 2>/dev/null || echo "no photo")
+  fail_case "$label: $canvas_result$detail"
+  [ -z "$keep" ] || cp "$work/shot.ppm" "${PF_X11_KEEP:-$work}/$case_name-$keep.ppm" 2>/dev/null || true
+  return 1
+}
+
 type_keys() {
   xdotool mousemove --window "$wid" 20 20
   xdotool key --delay 80 "$@"
