@@ -133,6 +133,31 @@ void writeAll(int fd, const char* data, size_t len) {
 
 void writeStr(const char* text) { writeAll(STDOUT_FILENO, text, strlen(text)); }
 
+// Sequences for the terminal tmux runs in: `plain` wrapped in tmux's passthrough string
+// (ESC P tmux; ... ST, every ESC inside doubled), into `storage`, NUL-terminated.
+const char* forOuter(const char* plain, char* storage, size_t capacity) {
+  TermOut out;
+  outInit(&out, storage, capacity - 1);
+  outStr(&out, plain);
+  outWrapPassthrough(&out, 0);
+  storage[out.overflow ? 0 : out.len] = 0;
+  return storage;
+}
+
+void writeOuter(const char* plain) {
+  char wrapped[256];
+  writeStr(forOuter(plain, wrapped, sizeof wrapped));
+}
+
+// What a terminal is asked about its pixels: the cell size, the text area, the largest
+// sixel image (XTSMGRAPHICS). The terminal tmux runs in is not asked for its text area,
+// which is its whole window, not the pane.
+const char kSizeQueries[] = "\x1b[16t\x1b[14t\x1b[?2;1;0S";
+const char kOuterSizeQueries[] = "\x1b[16t\x1b[?2;1;0S";
+const char kKittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+const char kKittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+const char kSixelDisplayModeOff[] = "\x1b[?80l";
+
 void buildRestore() {
   int next = 1 - gRestoreIndex;
   char* b = gRestore[next];
@@ -144,11 +169,12 @@ void buildRestore() {
   if (gPresenter.caps.passthrough) strcat(b, "\x1b[?1004l");
   if (gPresenter.caps.passthrough) {
     // Inside tmux the images are the outer terminal's: they are taken down there.
-    if (gPresenter.caps.kittyGraphics) strcat(b, "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\");
-    if (gPresenter.caps.sixel) strcat(b, "\x1bPtmux;\x1b\x1b[?80l\x1b\\");
+    char wrapped[64];
+    if (gPresenter.caps.kittyGraphics) strcat(b, forOuter(kKittyDeleteAll, wrapped, sizeof wrapped));
+    if (gPresenter.caps.sixel) strcat(b, forOuter(kSixelDisplayModeOff, wrapped, sizeof wrapped));
   } else {
-    if (gPresenter.caps.kittyGraphics || gPresenter.forced == GFX_KITTY) strcat(b, "\x1b_Ga=d,d=A,q=2\x1b\\");
-    if (gPresenter.caps.sixel || gPresenter.forced == GFX_SIXEL) strcat(b, "\x1b[?80l");
+    if (gPresenter.caps.kittyGraphics || gPresenter.forced == GFX_KITTY) strcat(b, kKittyDeleteAll);
+    if (gPresenter.caps.sixel || gPresenter.forced == GFX_SIXEL) strcat(b, kSixelDisplayModeOff);
   }
   strcat(b, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l");
   gRestoreLen[next] = strlen(b);
@@ -301,8 +327,8 @@ void takeWakeups(bool* something) {
       if (sigs[i] == SIGWINCH) {
         readWindowSize();
         // The cell size, the text area and the largest sixel image may have changed too.
-        if (gTerm.outerAsked) writeStr("\x1bPtmux;\x1b\x1b[16t\x1b\x1b[?2;1;0S\x1b\\");
-        else if (!gPresenter.caps.linuxConsole) writeStr("\x1b[16t\x1b[14t\x1b[?2;1;0S");
+        if (gTerm.outerAsked) writeOuter(kOuterSizeQueries);
+        else if (!gPresenter.caps.linuxConsole) writeStr(kSizeQueries);
       } else if (sigs[i] == SIGTSTP) {
         suspendProgram();
       } else if (sigs[i] == SIGCONT && gTerm.active) {
@@ -448,15 +474,17 @@ bool awaitAnswers(int64_t deadline) {
 // when every answer is in.
 bool probe(bool multiplexer) {
   if (!gPresenter.caps.linuxConsole) {
-    if (!multiplexer) writeStr("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\");  // kitty graphics
-    writeStr("\x1b[?u"            // kitty keyboard protocol
-             "\x1b[?2026$p"       // synchronized output
-             "\x1b[16t"           // cell size in pixels
-             "\x1b[14t"           // text area in pixels
-             "\x1b[?2;1;0S"       // the largest sixel image (XTSMGRAPHICS)
+    char batch[256];
+    snprintf(batch, sizeof batch,
+             "%s"                  // kitty graphics
+             "\x1b[?u"             // kitty keyboard protocol
+             "\x1b[?2026$p"        // synchronized output
+             "%s"                  // the cell, the text area, the largest sixel image
              "\x1b]4;255;?\x1b\\"  // palette entry 255: 256 colours
              // A 24-bit colour set and read back (DECRQSS): kept as given, or mapped.
-             "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m");
+             "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m",
+             multiplexer ? "" : kKittyQuery, kSizeQueries);
+    writeStr(batch);
   }
   writeStr("\x1b[c");
   gTerm.da1Asked++;
@@ -470,12 +498,9 @@ bool probe(bool multiplexer) {
 // the canvas stays in braille. An answer later than the wait still counts when it comes.
 void probeOuter() {
   gTerm.outerAsked = true;
-  writeStr("\x1bPtmux;"
-           "\x1b\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\x1b\\"  // kitty graphics
-           "\x1b\x1b[16t"                                       // cell size in pixels
-           "\x1b\x1b[?2;1;0S"                                   // the largest sixel image
-           "\x1b\x1b[c"                                         // device attributes
-           "\x1b\\");
+  char plain[128];
+  snprintf(plain, sizeof plain, "%s%s\x1b[c", kKittyQuery, kOuterSizeQueries);  // device attributes last
+  writeOuter(plain);
   int64_t deadline = nowMs() + PROBE_MS;
   while (!gTerm.outer.da1Seen && !gTerm.gone) {
     int64_t left = deadline - nowMs();
