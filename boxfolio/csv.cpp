@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/numtext.h"
+#include "common/report.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 
@@ -416,20 +417,6 @@ void sortDays(const Reader& r, std::vector<CsvDay>* days) {
 }
 
 }  // namespace
-
-std::string printableName(const char* text) {
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    if (*p >= 0x20 && *p < 0x7F) {
-      out += static_cast<char>(*p);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", *p);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
   size_t n = 0;

@@ -47,7 +47,3 @@ inline int32_t csvDateKey(const CsvDay& d) { return csvDateKey(d.year, d.month, 
 // Writes at most `max` bytes of a text for a message: printable ASCII as it is, every other
 // byte as \xNN, a cut-off text ending in "...". Returns the NUL-terminated text in `buf`.
 const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize);
-
-// A name for a message (a file, a ticker, an argument): every byte outside printable ASCII
-// as \xNN, so that none of them reaches the terminal.
-std::string printableName(const char* text);

@@ -21,6 +21,7 @@
 #include "chart/startup.h"
 #include "chart/state.h"
 #include "common/pricefile.h"
+#include "common/report.h"
 #include "datafix/convert.h"
 #include "datafix/datafix.h"
 #include "platform/failure.h"

@@ -7,6 +7,7 @@
 
 #include "boxfolio/csv.h"
 #include "common/numtext.h"
+#include "common/report.h"
 
 namespace {
 

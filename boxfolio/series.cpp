@@ -16,6 +16,7 @@
 #include "chart/state.h"
 #include "common/dates.h"
 #include "common/pricefile.h"
+#include "common/report.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 

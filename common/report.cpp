@@ -27,12 +27,21 @@ Flow uncaughtFailure(int code, int location, const char* file) {
   return FLOW_FATAL;
 }
 
-void printEscaped(FILE* out, const char* text) {
+std::string printableName(const char* text) {
+  std::string out;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    if (*p >= 0x20 && *p < 0x7F) fputc(*p, out);
-    else fprintf(out, "\\x%02X", *p);
+    if (*p >= 0x20 && *p < 0x7F) {
+      out += static_cast<char>(*p);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", *p);
+      out += hex;
+    }
   }
+  return out;
 }
+
+void printEscaped(FILE* out, const char* text) { fputs(printableName(text).c_str(), out); }
 
 void printFailureReport(FILE* out, const char* program) {
   fprintf(out, "%s: failure %d (%s)", program ? program : "", gFailure.code,

@@ -1,6 +1,7 @@
 #pragma once
 // The failure a program reports when it ends on one it did not handle.
 #include <cstdio>
+#include <string>
 
 #include "platform/failure.h"
 #include "platform/flow.h"
@@ -26,3 +27,6 @@ Flow uncaughtFailure(int code, int location, const char* file);
 void printFailureReport(FILE* out, const char* program);
 // Writes text with every byte outside 0x20-0x7E as \xNN.
 void printEscaped(FILE* out, const char* text);
+// The same text for a message (a file, a ticker, an argument), so that none of its bytes
+// can drive the terminal the message goes to.
+std::string printableName(const char* text);
