@@ -58,13 +58,10 @@ EOF
   "$@" >"$work/term.log" 2>&1 &
   term_pid=$!
   await_window || return 0
-  if ! poll 20 calibrated; then
-    fail_case "no marker cells on the calibration screen"
+  if ! calibrate; then
     finish_case
     return
   fi
-  read -r _ _ cw ch <<<"$cells"
-  image_size "$cw" "$ch" "$max_w" "$max_h"
   type_keys space
   if ! poll 20 stable_reference; then
     fail_case "the reference screen never settled"

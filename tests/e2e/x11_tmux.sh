@@ -69,13 +69,10 @@ EOF
     finish_case
     return
   fi
-  if ! poll 20 calibrated; then
-    fail_case "no marker cells on the calibration screen"
+  if ! calibrate; then
     finish_case
     return
   fi
-  read -r _ _ cw ch <<<"$cells"
-  image_size "$cw" "$ch" "$max_w" "$max_h"
   type_keys space
   sleep 0.3
   type_keys Return

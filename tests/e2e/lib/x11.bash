@@ -84,6 +84,18 @@ poll() {
 }
 
 calibrated() { photo "$work/cal.ppm" && cells=$("$termcheck" cells "$work/cal.ppm"); }
+
+# calibrate: waits for the marker cells on the calibration screen, then works out the cell
+# size (cw, ch) and the image the presenter makes (img_w, img_h) for at most max_w x max_h;
+# fails the case when no marker shows.
+calibrate() {
+  if ! poll 20 calibrated; then
+    fail_case "no marker cells on the calibration screen"
+    return 1
+  fi
+  read -r _ _ cw ch <<<"$cells"
+  image_size "$cw" "$ch" "$max_w" "$max_h"
+}
 canvas_right() {
   photo "$work/shot.ppm" && "$termcheck" shot "$work/shot.ppm" "$1" $cells "$cols" "$rows" "$img_w" "$img_h" >"$work/shot.txt"
 }
