@@ -55,6 +55,7 @@ as_user=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work")
 fi
-said=$("${as_user[@]}" lintian "$deb" 2>&1) || true
+# From the scratch folder: the user lintian runs as may not enter the one the tests run in.
+said=$(cd "$work" && "${as_user[@]}" lintian "$deb" 2>&1) || true
 [ -z "$said" ] || fail "lintian says:"$'\n'"$said"
 echo "PASS"
