@@ -35,6 +35,7 @@ struct BoxRequest {
   OutputFormat format;
   int width;              // text: columns of the chart; 0: the terminal's, or 80
   ColorMode color;
+  bool follow;            // view --follow: the file is read again when it changes
 };
 
 // Reads argv[1..argc-1] (argv[0] is the subcommand's name). Returns -1 when the run should

@@ -1,0 +1,210 @@
+// boxfolio/viewterm.cpp: `boxfolio view` in the terminal: the rows read, the screen taken in
+// window mode of the terminal backend, a frame after every change (only the cells that
+// changed), and with --follow the file read again whenever it changes.
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boxfolio/series.h"
+#include "boxfolio/view.h"
+#include "platform/terminal/term_cells.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+int64_t monotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The request's rows as the library takes them.
+bool loadRows(const BoxRequest& request, std::string* name, std::string* file, std::vector<pnf::Row>* rows) {
+  DaySeries s;
+  if (!loadSeries(request, &s)) return false;
+  *name = s.name.empty() ? std::string("standard input") : s.name;
+  *file = s.file;
+  rows->clear();
+  rows->reserve(static_cast<size_t>(s.count));
+  for (int i = 1; i <= s.count; i++) {
+    const int32_t d = s.dates[static_cast<size_t>(i)];
+    const float* slot = s.rows[static_cast<size_t>(i)].slot;
+    rows->push_back(pnf::Row{d ? pnf::makeTime(d / 10000, d / 100 % 100, d % 100) : 0, slot[PRICE_HIGH], slot[PRICE_LOW],
+                             slot[PRICE_CLOSE]});
+  }
+  return true;
+}
+
+// Reads the rows again while the screen is taken: the reader's message, which would go to
+// stderr, comes back as text instead.
+bool reloadRows(const BoxRequest& request, std::vector<pnf::Row>* rows, std::string* message) {
+  fflush(stderr);
+  FILE* capture = tmpfile();
+  const int saved = dup(STDERR_FILENO);
+  if (capture && saved >= 0) dup2(fileno(capture), STDERR_FILENO);
+  std::string name, file;
+  const bool ok = loadRows(request, &name, &file, rows);
+  fflush(stderr);
+  if (capture && saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    char text[512];
+    rewind(capture);
+    const size_t n = fread(text, 1, sizeof text - 1, capture);
+    text[n] = 0;
+    char* nl = strchr(text, '\n');
+    if (nl) *nl = 0;
+    *message = strncmp(text, "boxfolio: ", 10) == 0 ? text + 10 : text;
+  }
+  if (saved >= 0) close(saved);
+  if (capture) fclose(capture);
+  return ok;
+}
+
+// What tells that a file changed: its identity, size and time of change.
+struct FileMark {
+  bool present;
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime, ctime;
+};
+
+FileMark fileMark(const std::string& path) {
+  FileMark m{};
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return m;
+  m.present = true;
+  m.dev = st.st_dev;
+  m.ino = st.st_ino;
+  m.size = st.st_size;
+  m.mtime = st.st_mtim;
+  m.ctime = st.st_ctim;
+  return m;
+}
+
+bool sameMark(const FileMark& a, const FileMark& b) {
+  return a.present == b.present && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+         a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
+         a.ctime.tv_nsec == b.ctime.tv_nsec;
+}
+
+constexpr int FOLLOW_CHECK_MS = 250;
+
+}  // namespace
+
+int viewMain(int argc, char** argv) {
+  BoxRequest request;
+  const int status = parseRequest(CMD_VIEW, argc, argv, &request);
+  if (status >= 0) return status;
+  if (request.scale == SCALE_CHART) {
+    fputs("boxfolio view: --scale chart is draw's; view charts on the traditional, fixed, percent and atr scales\n", stderr);
+    return 2;
+  }
+  if (request.follow && request.input == "-") {
+    fputs("boxfolio view: --follow reads a file again, and standard input cannot be read twice\n", stderr);
+    return 2;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    fputs("boxfolio view: this command needs a terminal; its input and output must not be redirected "
+          "(boxfolio text writes the chart as text).\n",
+          stderr);
+    return 2;
+  }
+  const bool progress = isatty(STDERR_FILENO);
+  if (progress) {
+    fprintf(stderr, "boxfolio: reading %s ...", request.input.c_str());
+    fflush(stderr);
+  }
+  std::string name, file;
+  std::vector<pnf::Row> rows;
+  const bool loaded = loadRows(request, &name, &file, &rows);
+  if (progress) fputs("\r\x1b[K", stderr);
+  if (!loaded) return 1;
+  BoxView view;
+  viewOpen(&view, name, std::move(rows), viewSettingsFrom(request), 24, 80);
+  if (!view.error.empty()) {
+    fprintf(stderr, "boxfolio: %s: %s\n", file.c_str(), view.error.c_str());
+    return 1;
+  }
+  FileMark mark = request.follow ? fileMark(file) : FileMark{};
+
+  const int started = terminalStartWindow("boxfolio");
+  if (started != 0) return started;
+
+  CellGrid grid;
+  CellShown shown;
+  std::vector<char> frame;
+  bool dirty = true;
+  int64_t lastCheck = monotonicMs();
+  for (;;) {
+    const TermWindow w = terminalWindow();
+    if (w.gone) break;
+    if (w.rows != view.gridRows || w.cols != view.gridCols) {
+      viewResize(&view, w.rows, w.cols);
+      dirty = true;
+    }
+    if (dirty) {
+      viewDraw(view, &grid);
+      const TextOptions opts = {w.caps->truecolor, w.caps->colors256};
+      frame.resize(static_cast<size_t>(grid.rows) * static_cast<size_t>(grid.cols) * 48 + 4096);
+      TermOut out;
+      outInit(&out, frame.data(), frame.size());
+      if (w.caps->sync) outStr(&out, "\x1b[?2026h");
+      const size_t head = out.len;
+      cellsFrame(&shown, grid, opts, &out);
+      if (out.overflow) {
+        cellShownForget(&shown);  // the next frame repaints in full
+      } else if (out.len > head) {
+        if (w.caps->sync) outStr(&out, "\x1b[?2026l");
+        terminalWindowWrite(out.data, out.len);
+      }
+      dirty = false;
+    }
+    TermEvent events[256];
+    const int n = terminalWindowWait(request.follow ? FOLLOW_CHECK_MS : 1000, events, 256);
+    bool quit = false;
+    for (int i = 0; i < n && !quit; i++) {
+      switch (events[i].kind) {
+        case TERM_KEY: {
+          const ViewResult r = viewKey(&view, events[i].key);
+          if (r == VIEW_QUIT) quit = true;
+          if (r == VIEW_CHANGED) dirty = true;
+          break;
+        }
+        case TERM_MOUSE:
+          if (viewMouse(&view, events[i].mouse) == VIEW_CHANGED) dirty = true;
+          break;
+        case TERM_BREAK: quit = true; break;
+        case TERM_RESIZE:
+          cellShownForget(&shown);
+          dirty = true;
+          break;
+        default: break;
+      }
+    }
+    if (quit) break;
+    if (request.follow && monotonicMs() - lastCheck >= FOLLOW_CHECK_MS) {
+      lastCheck = monotonicMs();
+      const FileMark now = fileMark(file);
+      if (!sameMark(now, mark)) {
+        mark = now;
+        std::vector<pnf::Row> fresh;
+        std::string message;
+        if (reloadRows(request, &fresh, &message)) {
+          viewReplaceRows(&view, std::move(fresh));
+          view.note.clear();
+        } else {
+          view.note = (message.empty() ? file + " cannot be read" : message) + "; the chart is as last read";
+        }
+        dirty = true;
+      }
+    }
+  }
+  terminalStop();
+  return 0;
+}
