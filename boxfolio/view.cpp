@@ -411,9 +411,9 @@ double nextBoxStep(double box, bool up) {
 std::string viewPrice(double price, int decimals) {
   char text[64];
   if (decimals >= 9) {
-    // The shortest text that reads back, for box sizes.
-    for (int d = 1; d <= 17; d++) {
-      snprintf(text, sizeof text, "%.*g", d, price);
+    // The fewest decimals that read back, for box sizes.
+    for (int d = 0; d <= 12; d++) {
+      snprintf(text, sizeof text, "%.*f", d, price);
       if (strtod(text, nullptr) == price) break;
     }
     return text;

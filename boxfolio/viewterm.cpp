@@ -109,12 +109,6 @@ int viewMain(int argc, char** argv) {
     fputs("boxfolio view: --follow reads a file again, and standard input cannot be read twice\n", stderr);
     return 2;
   }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    fputs("boxfolio view: this command needs a terminal; its input and output must not be redirected "
-          "(boxfolio text writes the chart as text).\n",
-          stderr);
-    return 2;
-  }
   const bool progress = isatty(STDERR_FILENO);
   if (progress) {
     fprintf(stderr, "boxfolio: reading %s ...", request.input.c_str());
@@ -132,6 +126,13 @@ int viewMain(int argc, char** argv) {
     return 1;
   }
   FileMark mark = request.follow ? fileMark(file) : FileMark{};
+  // Bad input is told first, as the other commands tell it.
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    fputs("boxfolio view: this command needs a terminal; its input and output must not be redirected "
+          "(boxfolio text writes the chart as text).\n",
+          stderr);
+    return 2;
+  }
 
   const int started = terminalStartWindow("boxfolio");
   if (started != 0) return started;
