@@ -126,6 +126,10 @@ int viewMain(int argc, char** argv) {
     return 1;
   }
   FileMark mark = request.follow ? fileMark(file) : FileMark{};
+  // Read again, the file is the one found now (a ticker's price file by its path), not a name
+  // to look up once more.
+  BoxRequest again = request;
+  again.input = file.find('/') == std::string::npos ? "./" + file : file;
   // Bad input is told first, as the other commands tell it.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     fputs("boxfolio view: this command needs a terminal; its input and output must not be redirected "
@@ -196,11 +200,11 @@ int viewMain(int argc, char** argv) {
         mark = now;
         std::vector<pnf::Row> fresh;
         std::string message;
-        if (reloadRows(request, &fresh, &message)) {
+        if (reloadRows(again, &fresh, &message)) {
           viewReplaceRows(&view, std::move(fresh));
           view.note.clear();
         } else {
-          view.note = (message.empty() ? file + " cannot be read" : message) + "; the chart is as last read";
+          view.note = "the chart is as last read: " + (message.empty() ? file + " cannot be read" : message);
         }
         dirty = true;
       }

@@ -300,7 +300,7 @@ TEST(BoxView, TheStatusLineFollowsTheChart) {
   EXPECT_EQ(s.rfind("buy signal since 2021-03-0", 0), 0u) << s;
   EXPECT_NE(s.find("reverses at"), std::string::npos) << s;
   // A file that went away: the note comes first, the chart stays.
-  v.note = "data.csv cannot be read; the chart is as last read";
+  v.note = "the chart is as last read: data.csv cannot be read";
   EXPECT_EQ(viewStatus(v).rfind(v.note, 0), 0u);
 }
 
