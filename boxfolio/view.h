@@ -105,5 +105,9 @@ double nextBoxStep(double box, bool up);
 // A price as the labels write it: thousands grouped, `decimals` places.
 std::string viewPrice(double price, int decimals);
 
+// The request's input as rows (a ticker, a price file or a CSV), its name for the title and
+// its file for messages. On failure the reader's message is on stderr.
+bool viewLoadRows(const BoxRequest& request, std::string* name, std::string* file, std::vector<pnf::Row>* rows);
+
 // `boxfolio view`: argv[0] is "view". Returns the exit status.
 int viewMain(int argc, char** argv);

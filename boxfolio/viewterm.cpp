@@ -23,23 +23,6 @@ int64_t monotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The request's rows as the library takes them.
-bool loadRows(const BoxRequest& request, std::string* name, std::string* file, std::vector<pnf::Row>* rows) {
-  DaySeries s;
-  if (!loadSeries(request, &s)) return false;
-  *name = s.name.empty() ? std::string("standard input") : s.name;
-  *file = s.file;
-  rows->clear();
-  rows->reserve(static_cast<size_t>(s.count));
-  for (int i = 1; i <= s.count; i++) {
-    const int32_t d = s.dates[static_cast<size_t>(i)];
-    const float* slot = s.rows[static_cast<size_t>(i)].slot;
-    rows->push_back(pnf::Row{d ? pnf::makeTime(d / 10000, d / 100 % 100, d % 100) : 0, slot[PRICE_HIGH], slot[PRICE_LOW],
-                             slot[PRICE_CLOSE]});
-  }
-  return true;
-}
-
 // Reads the rows again while the screen is taken: the reader's message, which would go to
 // stderr, comes back as text instead.
 bool reloadRows(const BoxRequest& request, std::vector<pnf::Row>* rows, std::string* message) {
@@ -48,7 +31,7 @@ bool reloadRows(const BoxRequest& request, std::vector<pnf::Row>* rows, std::str
   const int saved = dup(STDERR_FILENO);
   if (capture && saved >= 0) dup2(fileno(capture), STDERR_FILENO);
   std::string name, file;
-  const bool ok = loadRows(request, &name, &file, rows);
+  const bool ok = viewLoadRows(request, &name, &file, rows);
   fflush(stderr);
   if (capture && saved >= 0) {
     dup2(saved, STDERR_FILENO);
@@ -97,6 +80,22 @@ constexpr int FOLLOW_CHECK_MS = 250;
 
 }  // namespace
 
+bool viewLoadRows(const BoxRequest& request, std::string* name, std::string* file, std::vector<pnf::Row>* rows) {
+  DaySeries s;
+  if (!loadSeries(request, &s)) return false;
+  *name = s.name.empty() ? std::string("standard input") : s.name;
+  *file = s.file;
+  rows->clear();
+  rows->reserve(static_cast<size_t>(s.count));
+  for (int i = 1; i <= s.count; i++) {
+    const int32_t d = s.dates[static_cast<size_t>(i)];
+    const float* slot = s.rows[static_cast<size_t>(i)].slot;
+    rows->push_back(pnf::Row{d ? pnf::makeTime(d / 10000, d / 100 % 100, d % 100) : 0, slot[PRICE_HIGH], slot[PRICE_LOW],
+                             slot[PRICE_CLOSE]});
+  }
+  return true;
+}
+
 int viewMain(int argc, char** argv) {
   BoxRequest request;
   const int status = parseRequest(CMD_VIEW, argc, argv, &request);
@@ -116,7 +115,7 @@ int viewMain(int argc, char** argv) {
   }
   std::string name, file;
   std::vector<pnf::Row> rows;
-  const bool loaded = loadRows(request, &name, &file, &rows);
+  const bool loaded = viewLoadRows(request, &name, &file, &rows);
   if (progress) fputs("\r\x1b[K", stderr);
   if (!loaded) return 1;
   BoxView view;

@@ -1,0 +1,151 @@
+// boxfolio view: a key to the next frame (the key acted on, the screen drawn into cells, the
+// frame of what changed encoded) at 200 x 60 cells; an unchanged screen; and the first frame
+// of a 1,000,000-row CSV (read, charted, drawn, encoded). Counters: bytes of the frame.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "boxfolio/view.h"
+#include "platform/terminal/term_cells.h"
+
+namespace {
+
+// A random walk of high, low and close, a day a row.
+std::vector<pnf::Row> randomWalk(size_t n) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> step(-5, 5), wick(0, 3);
+  std::vector<pnf::Row> rows;
+  rows.reserve(n);
+  double p = 1000;
+  for (size_t i = 0; i < n; i++) {
+    const double c = std::max(2.0, p + step(rng));
+    const int day = static_cast<int>(i % 28) + 1, month = static_cast<int>(i / 28 % 12) + 1,
+              year = 1900 + static_cast<int>(i / 336);
+    rows.push_back(pnf::Row{pnf::makeTime(year, month, day), std::max(p, c) + wick(rng),
+                            std::max(1.0, std::min(p, c) - wick(rng)), c});
+    p = c;
+  }
+  return rows;
+}
+
+struct Screen {
+  CellGrid grid;
+  CellShown shown;
+  std::vector<char> bytes = std::vector<char>(4 << 20);
+  size_t frame(const BoxView& v) {
+    viewDraw(v, &grid);
+    TermOut out;
+    outInit(&out, bytes.data(), bytes.size());
+    cellsFrame(&shown, grid, TextOptions{true, true}, &out);
+    return out.len;
+  }
+};
+
+ViewSettings fixed(double box) {
+  ViewSettings s;
+  s.scale = SCALE_FIXED;
+  s.box = box;
+  return s;
+}
+
+// Each iteration: one key and the frame after it. The keys go and come back, so the view
+// stays where it was.
+void keyToFrame(benchmark::State& state, size_t rows, std::vector<Key> keys) {
+  BoxView v;
+  viewOpen(&v, "walk", randomWalk(rows), fixed(2), 60, 200);
+  Screen screen;
+  screen.frame(v);
+  size_t i = 0, bytes = 0, frames = 0;
+  for (auto _ : state) {
+    viewKey(&v, keys[i++ % keys.size()]);
+    bytes += screen.frame(v);
+    frames++;
+  }
+  state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+  state.counters["columns"] = static_cast<double>(v.chart.columns.size());
+}
+
+const Key kLeft = extendedKey(SCAN_LEFT), kRight = extendedKey(SCAN_RIGHT), kUp = extendedKey(SCAN_UP),
+          kDown = extendedKey(SCAN_DOWN), kPgUp = extendedKey(SCAN_PGUP), kPgDn = extendedKey(SCAN_PGDN);
+
+void BM_ScrollKey(benchmark::State& state) {
+  keyToFrame(state, static_cast<size_t>(state.range(0)), {kLeft, kLeft, kRight, kRight, kUp, kDown, kPgUp, kPgDn});
+}
+BENCHMARK(BM_ScrollKey)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A new box or reversal: the chart is built again from every row.
+void BM_BoxKey(benchmark::State& state) {
+  keyToFrame(state, static_cast<size_t>(state.range(0)), {ordinaryKey('+'), ordinaryKey('-')});
+}
+BENCHMARK(BM_BoxKey)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ReversalKey(benchmark::State& state) {
+  keyToFrame(state, static_cast<size_t>(state.range(0)), {ordinaryKey('r'), ordinaryKey('R')});
+}
+BENCHMARK(BM_ReversalKey)->Arg(5000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedScreen(benchmark::State& state) {
+  BoxView v;
+  viewOpen(&v, "walk", randomWalk(5000), fixed(10), 60, 200);
+  Screen screen;
+  screen.frame(v);
+  size_t bytes = 0;
+  for (auto _ : state) bytes += screen.frame(v);
+  if (bytes != 0) state.SkipWithError("an unchanged screen sent bytes");
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_UnchangedScreen)->Unit(benchmark::kMicrosecond);
+
+// The first frame of a 1,000,000-row CSV: read, charted (traditional, as by default), drawn
+// and encoded in full.
+void BM_FirstFrameOfAMillionRows(benchmark::State& state) {
+  char name[] = "/tmp/boxfolio_view_bench_XXXXXX.csv";
+  const int fd = mkstemps(name, 4);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  {
+    const std::vector<pnf::Row> rows = randomWalk(1000000);
+    std::string text = "date,high,low,close\n";
+    char line[96];
+    for (const pnf::Row& r : rows) {
+      const int d = pnf::timeDate(r.time);
+      snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f\n", d / 10000, d / 100 % 100, d % 100, r.high, r.low,
+               r.close);
+      text += line;
+    }
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) state.SkipWithError("write failed");
+    close(fd);
+  }
+  BoxRequest request{};
+  request.command = CMD_VIEW;
+  request.input = name;
+  request.scale = SCALE_TRADITIONAL;
+  request.reversalBoxes = 3;
+  request.boxSize = 1;
+  request.reversal = 3;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string title, file;
+    std::vector<pnf::Row> rows;
+    if (!viewLoadRows(request, &title, &file, &rows)) {
+      state.SkipWithError("the CSV was not read");
+      break;
+    }
+    BoxView v;
+    viewOpen(&v, title, std::move(rows), viewSettingsFrom(request), 60, 200);
+    Screen screen;
+    bytes = screen.frame(v);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  unlink(name);
+}
+BENCHMARK(BM_FirstFrameOfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
