@@ -488,7 +488,14 @@ void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out) {
 
 uint8_t textCellShown(const CanvasBits& bits, const CanvasChars& chars, int row, int col) {
   uint8_t ch = chars[row][col];
-  if (ch <= ' ' || ch > '~') return 0;
+  if (ch < ' ' || ch > '~') return 0;
+  if (ch == ' ') {
+    // A blank keeps a text's words together where a character takes less room than its
+    // pixels (a run goes on through it), but only while nothing is drawn in it.
+    for (int k = 0; k < 8; k++)
+      if (bits[8 * row + k][col] != 0) return 0;
+    return ch;
+  }
   const uint8_t* glyph = fontGlyph(ch);
   for (int k = 0; k < 8; k++)
     if ((bits[8 * row + k][col] & glyph[k]) != glyph[k]) return 0;

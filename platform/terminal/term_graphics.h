@@ -47,11 +47,11 @@ struct DotGrid {
 // Every pixel in dots, no text.
 void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out);
 // With the canvas's record of characters (CanvasState::chars): a cell is text while it
-// holds a printable character other than a blank and every lit pixel of that character's
-// glyph is still lit (textCellShown). Pixels drawn over the glyph since (a scale dot, a
-// box, a line) do not hide the character; they are not shown in that cell, which at 80 x 25
-// is the one terminal cell the character takes. A glyph pixel gone dark (an image placed
-// by exclusive-or over it, a pixel cleared) makes the cell dots again.
+// holds a printable character and every lit pixel of that character's glyph is still lit,
+// a blank while the cell is all dark (textCellShown). Pixels drawn over a glyph since (a
+// scale dot, a box, a line) do not hide the character; they are not shown in that cell,
+// which at 80 x 25 is the one terminal cell the character takes. A glyph pixel gone dark
+// (an image placed by exclusive-or over it, a pixel cleared) makes the cell dots again.
 void canvasReduceText(const CanvasBits& bits, const CanvasChars& chars, int w, int h, DotGrid* out);
 // The character text cell (row 0-24, column 0-79) shows, or 0: dots.
 uint8_t textCellShown(const CanvasBits& bits, const CanvasChars& chars, int row, int col);
