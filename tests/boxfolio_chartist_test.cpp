@@ -97,8 +97,12 @@ TEST(BoxfolioChartist, BoxRowsAreEveryBoxWithTheTimeThatFilledIt) {
       const std::vector<std::string> box = fields(b[at]);
       ASSERT_EQ(box[0], col[0]);
       ASSERT_EQ(box[1], col[1]);
-      if (k == 0) EXPECT_EQ(box[3], col[5]) << b[at];
-      if (k == n - 1) EXPECT_EQ(box[3], col[6]) << b[at];
+      if (k == 0) {
+        EXPECT_EQ(box[3], col[5]) << b[at];
+      }
+      if (k == n - 1) {
+        EXPECT_EQ(box[3], col[6]) << b[at];
+      }
       if (k > 0) {
         EXPECT_GE(box[3], prevTime);
         if (col[1] == "X") EXPECT_GT(std::stod(box[2]), prevPrice);
