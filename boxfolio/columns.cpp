@@ -5,6 +5,7 @@
 #include "boxfolio/output.h"
 #include "common/report.h"
 #include "boxfolio/pricetext.h"
+#include "pnf/analysis.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
   } else if (request.boxes) {
     out.append("column,direction,price,time\n");
   } else {
-    out.append("column,direction,bottom,top,boxes,first,last,scale\n");
+    out.append("column,direction,bottom,top,boxes,first,last,scale,signal\n");
   }
   for (size_t i = 0; i < chart.columns.size(); i++) {
     const pnf::Column& c = chart.columns[i];
@@ -163,6 +164,8 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
       appendTime(&out, firstRun.time);
       out.append("\",\"last\":\"");
       appendTime(&out, lastRun.time);
+      out.append("\",\"signal\":\"");
+      out.append(pnf::patternName(pnf::signalAt(chart, i)));
       out.push_back('"');
       if (request.boxes) {
         // Each box in the order the column filled it, with the time of the row that did.
@@ -206,6 +209,8 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
       appendTime(&out, lastRun.time);
       out.push_back(',');
       out.append(scale);
+      out.push_back(',');
+      out.append(pnf::patternName(pnf::signalAt(chart, i)));
       out.push_back('\n');
     }
   }

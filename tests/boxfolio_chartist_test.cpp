@@ -57,12 +57,12 @@ TEST(BoxfolioChartist, LowPricedStocksGiveColumnsOnEveryBox) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_GE(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[0], "column,direction,bottom,top,boxes,first,last,scale");
+    EXPECT_EQ(lines[0], "column,direction,bottom,top,boxes,first,last,scale,signal");
     // Every bottom and top is a multiple of the box, written with the box's decimals.
     const double b = std::stod(box);
     for (size_t i = 1; i < lines.size(); i++) {
       const std::vector<std::string> f = fields(lines[i]);
-      ASSERT_EQ(f.size(), 8u) << lines[i];
+      ASSERT_GE(f.size(), 8u) << lines[i];
       for (const std::string& price : {f[2], f[3]}) {
         const double q = std::stod(price) / b;
         EXPECT_NEAR(q, std::round(q), 1e-9) << lines[i];
@@ -125,7 +125,7 @@ TEST(BoxfolioChartist, JsonNamesTheScaleAndAgreesWithCsv) {
   for (size_t i = 1; i < lines.size(); i++) {
     const std::vector<std::string> f = fields(lines[i]);
     const std::string want = "{\"column\":" + f[0] + ",\"direction\":\"" + f[1] + "\",\"bottom\":" + f[2] + ",\"top\":" + f[3] +
-                             ",\"boxes\":" + f[4] + ",\"first\":\"" + f[5] + "\",\"last\":\"" + f[6] + "\"}";
+                             ",\"boxes\":" + f[4] + ",\"first\":\"" + f[5] + "\",\"last\":\"" + f[6] + "\",\"signal\":\"" + (f.size() > 8 ? f[8] : "") + "\"}";
     EXPECT_NE(json.out.find(want), std::string::npos) << want;
   }
 }
@@ -135,7 +135,7 @@ TEST(BoxfolioChartist, NoSecondBoxIsNoFailure) {
   put("flat.csv", "Date,Close\n2024-01-02,10\n2024-01-03,10.5\n2024-01-04,10.2\n");
   const boxrun::Run r = boxfolio({"columns", "flat.csv", "--box", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "column,direction,bottom,top,boxes,first,last,scale\n");
+  EXPECT_EQ(r.out, "column,direction,bottom,top,boxes,first,last,scale,signal\n");
   EXPECT_NE(r.err.find("no column stands"), std::string::npos) << r.err;
 }
 
