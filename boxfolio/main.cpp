@@ -5,6 +5,7 @@
 #include "boxfolio/columns.h"
 #include "boxfolio/draw.h"
 #include "boxfolio/import.h"
+#include "boxfolio/signals.h"
 #include "boxfolio/textchart.h"
 #include "boxfolio/view.h"
 #include "common/cmdline.h"
@@ -20,6 +21,7 @@ void printUsage(FILE* out) {
       "  draw      the chart as chart shows it, as PNG, PBM or SVG\n"
       "  columns   the point-and-figure columns as CSV or JSON\n"
       "  text      a classic text point-and-figure chart\n"
+      "  signals   the chart's signals, patterns, trend lines and objectives\n"
       "  view      the chart full screen in the terminal, to scroll and change\n"
       "\n"
       "boxfolio <command> --help tells more; see also boxfolio(1).\n",
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "draw") == 0) return drawMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "columns") == 0) return columnsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "text") == 0) return textMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "signals") == 0) return signalsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "view") == 0) return viewMain(argc - 1, argv + 1);
   // The name as typed, every byte that is not printable ASCII as \xNN.
   std::fputs("boxfolio: unknown command '", stderr);
