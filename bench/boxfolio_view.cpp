@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "boxfolio/charting.h"
 #include "boxfolio/view.h"
 #include "platform/terminal/term_cells.h"
 
@@ -132,14 +133,13 @@ void BM_FirstFrameOfAMillionRows(benchmark::State& state) {
   request.reversal = 3;
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string title, file;
-    std::vector<pnf::Row> rows;
-    if (!viewLoadRows(request, &title, &file, &rows)) {
+    ChartedInput input;
+    if (!chartRequest(request, &input)) {
       state.SkipWithError("the CSV was not read");
       break;
     }
     BoxView v;
-    viewOpen(&v, title, std::move(rows), viewSettingsFrom(request), 60, 200);
+    viewOpen(&v, std::move(input), viewSettingsFrom(request), 60, 200);
     Screen screen;
     bytes = screen.frame(v);
   }

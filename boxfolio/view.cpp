@@ -1,10 +1,16 @@
 // boxfolio/view.cpp: the interactive chart's state, its keys and its screen.
 #include "boxfolio/view.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "boxfolio/charting.h"
+#include "boxfolio/pricetext.h"
+#include "boxfolio/signals.h"
 
 namespace {
 
@@ -12,158 +18,57 @@ using pnf::Level;
 
 // ---- Building ---------------------------------------------------------------------------
 
-// The chart's columns from the rows: the library's rules, one row at a time.
-struct Build {
-  pnf::Chart* chart;
-  pnf::Scale scale;
-  pnf::Method method;
-  int reversal;
-  bool started = false;
-  Level k0 = 0;
-  int64_t firstRow = 0;
-  pnf::Time firstTime = 0;
-};
-
-void addColumn(Build* b, bool rising, Level from, Level to, int64_t row, pnf::Time time) {
-  pnf::Chart& c = *b->chart;
-  pnf::Column col{};
-  col.rising = rising;
-  col.bottom = std::min(from, to);
-  col.top = std::max(from, to);
-  col.firstRun = c.runs.size();
-  col.runCount = 1;
-  c.runs.push_back(pnf::BoxRun{from, row, time});
-  c.columns.push_back(col);
+// The request the settings make, for the charting every command shares.
+BoxRequest requestOf(const BoxView& v) {
+  BoxRequest r{};
+  r.command = CMD_VIEW;
+  r.scale = v.settings.scale;
+  r.scaleValue = v.settings.scale == SCALE_PERCENT ? v.settings.percent : v.settings.box;
+  r.atrRows = v.settings.atrRows;
+  r.reversalBoxes = v.settings.reversal;
+  r.method = v.settings.method == pnf::Method::Close     ? METHOD_CLOSE
+             : v.settings.method == pnf::Method::LowHigh ? METHOD_LOWHIGH
+                                                         : METHOD_HIGHLOW;
+  return r;
 }
 
-void extendColumn(Build* b, Level to, int64_t row, pnf::Time time) {
-  pnf::Chart& c = *b->chart;
-  pnf::Column& col = c.columns.back();
-  const Level from = col.rising ? col.top + 1 : col.bottom - 1;
-  if (col.rising) col.top = to;
-  else col.bottom = to;
-  c.runs.push_back(pnf::BoxRun{from, row, time});
-  col.runCount++;
-}
-
-// The first column: from k0, up or down, the boxes beyond k0 filled by this row.
-bool firstColumn(Build* b, Level up, Level down, bool downFirst, int64_t row, pnf::Time time) {
-  const bool rises = up >= b->k0 + 1, falls = down <= b->k0 - 1;
-  bool rising;
-  if (rises && (!falls || !downFirst)) rising = true;
-  else if (falls) rising = false;
-  else return false;
-  addColumn(b, rising, b->k0, b->k0, b->firstRow, b->firstTime);
-  extendColumn(b, rising ? up : down, row, time);
-  return true;
-}
-
-pnf::BuildError feed(Build* b, const pnf::Row& r, int64_t row) {
-  double high = r.high, low = r.low;
-  if (b->method == pnf::Method::Close) high = low = r.close;
-  for (double p : {high, low, r.close}) {
-    if (!std::isfinite(p)) return pnf::BuildError::NotANumber;
-    if (b->scale.kind == pnf::ScaleKind::Percent && !(p > 0)) return pnf::BuildError::PriceNotPositive;
-  }
-  const Level up = pnf::levelUp(b->scale, high), down = pnf::levelDown(b->scale, low);
-  if (up > pnf::LEVEL_LIMIT || down < -pnf::LEVEL_LIMIT || up < -pnf::LEVEL_LIMIT || down > pnf::LEVEL_LIMIT)
-    return pnf::BuildError::OutOfRange;
-  pnf::Chart& c = *b->chart;
-  if (!b->started) {
-    b->started = true;
-    b->k0 = pnf::levelUp(b->scale, r.close);
-    b->firstRow = row;
-    b->firstTime = r.time;
-    if (b->method == pnf::Method::Close) return pnf::BuildError::None;
-    firstColumn(b, up, down, b->method == pnf::Method::LowHigh, row, r.time);
-    return pnf::BuildError::None;
-  }
-  if (c.columns.empty()) {
-    firstColumn(b, up, down, b->method == pnf::Method::LowHigh, row, r.time);
-    return pnf::BuildError::None;
-  }
-  pnf::Column& col = c.columns.back();
-  const int R = b->reversal;
-  bool extend, reverse;
-  if (col.rising) {
-    extend = up > col.top;
-    reverse = down <= col.top - R;
-  } else {
-    extend = down < col.bottom;
-    reverse = up >= col.bottom + R;
-  }
-  if (b->method == pnf::Method::LowHigh ? (reverse || !extend) && reverse : !extend && reverse) {
-    if (col.rising) addColumn(b, false, col.top - 1, down, row, r.time);
-    else addColumn(b, true, col.bottom + 1, up, row, r.time);
-  } else if (extend) {
-    extendColumn(b, col.rising ? up : down, row, r.time);
-  }
-  return pnf::BuildError::None;
-}
-
-void computeSignals(BoxView* v) {
+// The signals and the trend lines of the analysis, as the screen marks them.
+void takeAnalysis(BoxView* v) {
+  pnf::analyzeChart(v->chart, &v->analysis);
   v->signals.clear();
-  const std::vector<pnf::Column>& cols = v->chart.columns;
-  for (size_t j = 2; j < cols.size(); j++) {
-    const pnf::Column& c = cols[j];
-    const pnf::Column& p = cols[j - 2];
-    if (c.rising && c.top > p.top) v->signals.push_back(ViewSignal{j, p.top + 1, true});
-    if (!c.rising && c.bottom < p.bottom) v->signals.push_back(ViewSignal{j, p.bottom - 1, false});
-  }
-}
-
-bool atrBox(const std::vector<pnf::Row>& rows, int n, double* box) {
-  pnf::Scale s;
-  if (!pnf::atrScale(std::span<const pnf::Row>(rows), n, &s)) return false;
-  *box = s.box;
-  return true;
-}
-
-const char* buildErrorText(pnf::BuildError e) {
-  switch (e) {
-    case pnf::BuildError::PriceNotPositive: return "a price of 0 or less has no level on a percent scale";
-    case pnf::BuildError::NotANumber: return "a price is not a number";
-    case pnf::BuildError::OutOfRange: return "a price lies beyond the levels of this scale";
-    default: return "";
+  v->lines.clear();
+  for (const pnf::Event& e : v->analysis.events) {
+    if (e.kind == pnf::EventKind::BuySignal || e.kind == pnf::EventKind::SellSignal)
+      v->signals.push_back(ViewSignal{e.column, e.level, e.kind == pnf::EventKind::BuySignal});
+    if (e.kind == pnf::EventKind::LineStart) {
+      if (!v->lines.empty() && v->lines.back().endColumn == SIZE_MAX) v->lines.back().endColumn = e.column;
+      v->lines.push_back(ViewLine{e.line == pnf::LineKind::BullishSupport, e.column, e.level, SIZE_MAX});
+    }
+    if (e.kind == pnf::EventKind::LineBreak && !v->lines.empty()) v->lines.back().endColumn = e.column;
   }
 }
 
 void buildChart(BoxView* v) {
   v->error.clear();
   v->chart = pnf::Chart{};
-  const ViewSettings& s = v->settings;
-  switch (s.scale) {
-    case SCALE_FIXED: v->scale = pnf::fixedScale(s.box); break;
-    case SCALE_PERCENT: v->scale = pnf::percentScale(s.percent); break;
-    case SCALE_ATR: {
-      double box = 0;
-      if (!atrBox(v->rows, s.atrRows, &box)) {
-        v->error = "the mean true range is 0: no box size";
-        v->scale = pnf::fixedScale(1);
-        v->signals.clear();
-        return;
-      }
-      v->scale = pnf::fixedScale(box);
-      break;
-    }
-    default: v->scale = pnf::traditionalScale(); break;
+  std::string messages;
+  if (!chartRows(v->rows, requestOf(*v), v->file, &v->chart, &messages)) {
+    // The message without the program's name and its end of line.
+    if (messages.compare(0, 10, "boxfolio: ") == 0) messages.erase(0, 10);
+    const size_t nl = messages.find('\n');
+    if (nl != std::string::npos) messages.resize(nl);
+    v->error = messages;
+    v->chart.columns.clear();
+    v->chart.runs.clear();
   }
-  v->chart.scale = v->scale;
-  v->chart.method = s.method;
-  v->chart.reversal = s.reversal;
-  Build b{&v->chart, v->scale, s.method, s.reversal};
-  for (size_t i = 0; i < v->rows.size(); i++) {
-    const pnf::BuildError e = feed(&b, v->rows[i], static_cast<int64_t>(i));
-    if (e != pnf::BuildError::None) {
-      char text[160];
-      snprintf(text, sizeof text, "row %zu: %s", i + 1, buildErrorText(e));
-      v->error = text;
-      break;
-    }
-    v->chart.rows++;
-    v->chart.last = v->rows[i];
+  v->scale = v->chart.scale;
+  takeAnalysis(v);
+  v->low = v->high = 0;
+  for (size_t i = 0; i < v->chart.columns.size(); i++) {
+    const pnf::Column& c = v->chart.columns[i];
+    if (i == 0 || c.bottom < v->low) v->low = c.bottom;
+    if (i == 0 || c.top > v->high) v->high = c.top;
   }
-  computeSignals(v);
 }
 
 // ---- The viewport -----------------------------------------------------------------------
@@ -187,31 +92,13 @@ void columnRange(const BoxView& v, int64_t first, int n, Level* lo, Level* hi) {
   }
 }
 
-// Decimals that write every level from lo to hi exactly, or (where the levels are not
-// round, as on a percent scale) that keep neighbouring levels apart.
-int levelDecimals(const pnf::Scale& scale, Level lo, Level hi) {
+// The decimals of the labels from level lo to hi: as many as the smallest box among them needs.
+int rangeDecimals(const pnf::Scale& scale, Level lo, Level hi) {
   if (hi < lo) std::swap(lo, hi);
-  if (hi - lo > 400) {
-    const int a = levelDecimals(scale, lo, lo + 200), b = levelDecimals(scale, hi - 200, hi);
-    return std::max(a, b);
-  }
-  double smallest = 0;
-  for (Level k = lo; k <= hi; k++) {
-    const double box = std::fabs(pnf::boxBelow(scale, k + 1));
-    if (k == lo || box < smallest) smallest = box;
-  }
-  for (int d = 0; d <= 6; d++) {
-    const double f = std::pow(10.0, d);
-    bool exact = true;
-    for (Level k = lo; k <= hi && exact; k++) {
-      const double x = pnf::levelPrice(scale, k) * f;
-      if (std::fabs(x - std::round(x)) > 1e-6 * std::max(1.0, std::fabs(x)) * 1e-3) exact = false;
-    }
-    if (exact) return d;
-  }
-  if (!(smallest > 0)) return 2;
-  const int d = static_cast<int>(std::ceil(-std::log10(smallest) - 1e-9));
-  return std::clamp(d, 0, 6);
+  if (hi - lo > 400) return std::max(rangeDecimals(scale, lo, lo + 200), rangeDecimals(scale, hi - 200, hi));
+  int d = 0;
+  for (Level k = lo; k <= hi; k++) d = std::max(d, levelDecimals(scale, k));
+  return d;
 }
 
 void fitTop(BoxView* v, const ViewGeometry& g) {
@@ -285,20 +172,13 @@ int64_t firstRowOf(const BoxView& v, int64_t column) {
 // ---- Text -------------------------------------------------------------------------------
 
 std::string timeText(pnf::Time t) {
-  char text[40];
-  const int date = pnf::timeDate(t);
-  const int hms = static_cast<int>(t % 1000000);
-  if (hms == 0) snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
-  else if (hms % 100 == 0)
-    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date / 10000, date / 100 % 100, date % 100, hms / 10000,
-             hms / 100 % 100);
-  else
-    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date / 10000, date / 100 % 100, date % 100, hms / 10000,
-             hms / 100 % 100, hms % 100);
-  return date == 0 ? std::string("no date") : std::string(text);
+  if (pnf::timeDate(t) == 0) return "no date";
+  std::string s;
+  appendTime(&s, t);
+  return s;
 }
 
-std::string scaleName(const BoxView& v) {
+std::string titleScale(const BoxView& v) {
   char text[64];
   switch (v.settings.scale) {
     case SCALE_FIXED: snprintf(text, sizeof text, "box %s", viewPrice(v.settings.box, 9).c_str()); break;
@@ -307,14 +187,6 @@ std::string scaleName(const BoxView& v) {
     default: snprintf(text, sizeof text, "traditional"); break;
   }
   return text;
-}
-
-const char* methodName(pnf::Method m) {
-  switch (m) {
-    case pnf::Method::LowHigh: return "low/high";
-    case pnf::Method::Close: return "close";
-    default: return "high/low";
-  }
 }
 
 // A column's month codes, by level, from the month of the box before its first.
@@ -380,8 +252,8 @@ double snapPercent(double p, bool up) {
 
 // A box of 1-2-5 steps near a twentieth of the mean true range, for a switch to fixed boxes.
 double defaultBox(const BoxView& v) {
-  double box = 0;
-  if (!atrBox(v.rows, 14, &box) || !(box > 0)) box = 1;
+  pnf::Scale atr;
+  const double box = pnf::atrScale(v.rows, 14, &atr) && atr.box > 0 ? atr.box : 1;
   return nextBoxStep(box * 0.999, true);
 }
 
@@ -409,27 +281,10 @@ double nextBoxStep(double box, bool up) {
 }
 
 std::string viewPrice(double price, int decimals) {
-  char text[64];
-  if (decimals >= 9) {
-    // The fewest decimals that read back, for box sizes.
-    for (int d = 0; d <= 12; d++) {
-      snprintf(text, sizeof text, "%.*f", d, price);
-      if (strtod(text, nullptr) == price) break;
-    }
-    return text;
-  }
-  snprintf(text, sizeof text, "%.*f", decimals, std::fabs(price));
-  std::string digits = text;
-  const size_t dot = digits.find('.');
-  const size_t intLen = dot == std::string::npos ? digits.size() : dot;
-  std::string out;
-  if (price < 0 && std::strtod(text, nullptr) != 0) out += '-';
-  for (size_t i = 0; i < intLen; i++) {
-    if (i > 0 && (intLen - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  out += digits.substr(intLen);
-  return out;
+  std::string s;
+  if (decimals >= 9) appendShortest(&s, price);
+  else appendReadablePrice(&s, price, decimals);
+  return s;
 }
 
 ViewSettings viewSettingsFrom(const BoxRequest& r) {
@@ -452,23 +307,22 @@ ViewGeometry viewGeometry(const BoxView& v) {
   g.yearRow = v.gridRows - 3;
   g.chartRows = std::max(1, v.gridRows - 4);
   // The labels' width, from every level of the chart, so that it stays as the view moves.
-  Level lo = 0, hi = 0;
-  columnRange(v, 0, static_cast<int>(std::min<int64_t>(columnCount(v), 1 << 30)), &lo, &hi);
-  const int d = columnCount(v) > 0 ? levelDecimals(v.scale, lo, hi) : 0;
+  const Level lo = v.low, hi = v.high;
+  const int d = columnCount(v) > 0 ? rangeDecimals(v.scale, lo, hi) : 0;
   const size_t w = std::max(viewPrice(pnf::levelPrice(v.scale, hi + g.chartRows), d).size(),
                             viewPrice(pnf::levelPrice(v.scale, lo - g.chartRows), d).size());
   g.labelWidth = static_cast<int>(std::min<size_t>(w, 24));
   g.rightLabels = v.gridCols >= 2 * g.labelWidth + 2 + 60;
   g.chartLeft = g.labelWidth + 1;
   g.chartCols = std::max(1, v.gridCols - g.chartLeft - (g.rightLabels ? g.labelWidth + 1 : 0));
-  g.decimals = columnCount(v) > 0 ? levelDecimals(v.scale, v.top - g.chartRows + 1, v.top) : 0;
+  g.decimals = columnCount(v) > 0 ? rangeDecimals(v.scale, v.top - g.chartRows + 1, v.top) : 0;
   return g;
 }
 
-void viewOpen(BoxView* v, std::string name, std::vector<pnf::Row> rows, const ViewSettings& settings, int gridRows,
-              int gridCols) {
-  v->name = std::move(name);
-  v->rows = std::move(rows);
+void viewOpen(BoxView* v, ChartedInput input, const ViewSettings& settings, int gridRows, int gridCols) {
+  v->name = std::move(input.name);
+  v->file = std::move(input.file);
+  v->rows = std::move(input.rows);
   v->settings = settings;
   if (v->settings.scale == SCALE_FIXED && !(v->settings.box > 0)) v->settings.box = defaultBox(*v);
   v->gridRows = gridRows;
@@ -479,6 +333,15 @@ void viewOpen(BoxView* v, std::string name, std::vector<pnf::Row> rows, const Vi
   v->help = false;
   buildChart(v);
   settle(v);
+}
+
+void viewOpen(BoxView* v, std::string name, std::vector<pnf::Row> rows, const ViewSettings& settings, int gridRows,
+              int gridCols) {
+  ChartedInput input;
+  input.name = std::move(name);
+  input.file = input.name;
+  input.rows = std::move(rows);
+  viewOpen(v, std::move(input), settings, gridRows, gridCols);
 }
 
 void viewRebuild(BoxView* v) {
@@ -667,7 +530,7 @@ std::string viewTitle(const BoxView& v) {
   const int64_t n = columnCount(v);
   const int64_t last = std::min<int64_t>(v.first + g.chartCols, n);
   snprintf(text, sizeof text, " %s  %s  %d-box reversal  %s  columns %lld-%lld of %lld  ? help", v.name.c_str(),
-           scaleName(v).c_str(), v.settings.reversal, methodName(v.settings.method),
+           titleScale(v).c_str(), v.settings.reversal, methodName(v.settings.method),
            static_cast<long long>(n ? v.first + 1 : 0), static_cast<long long>(last), static_cast<long long>(n));
   return text;
 }
@@ -690,19 +553,11 @@ std::string viewStatus(const BoxView& v) {
              static_cast<long long>(run.row + 1), timeText(firstRun.time).c_str(), timeText(lastRun.time).c_str());
     return s + text;
   }
-  if (!v.signals.empty()) {
-    const ViewSignal& sig = v.signals.back();
-    const pnf::Column& c = v.chart.columns[sig.column];
-    snprintf(text, sizeof text, "%s signal since %s at %s; ", sig.buy ? "buy" : "sell",
-             timeText(boxAt(v.chart, c, sig.level).time).c_str(),
-             viewPrice(pnf::levelPrice(v.scale, sig.level), g.decimals).c_str());
-    s += text;
-  }
-  const pnf::Column& last = v.chart.columns.back();
-  const Level rev = last.rising ? last.top - v.settings.reversal : last.bottom + v.settings.reversal;
-  snprintf(text, sizeof text, "reverses at %s; last close %s on %s", viewPrice(pnf::levelPrice(v.scale, rev), g.decimals).c_str(),
-           viewPrice(v.chart.last.close, std::max(g.decimals, 2)).c_str(), timeText(v.chart.last.time).c_str());
-  return s + text;
+  s += statusLine(v.chart, v.analysis);
+  s += "; last close ";
+  appendReadablePrice(&s, v.chart.last.close, std::max(g.decimals, 2));
+  s += " on " + timeText(v.chart.last.time);
+  return s;
 }
 
 void viewDraw(const BoxView& v, CellGrid* grid) {
@@ -761,8 +616,20 @@ void viewDraw(const BoxView& v, CellGrid* grid) {
       }
     }
   }
-  // The signals: the box that broke past the column before of its kind.
+  // The trend lines in the empty cells they cross, and the signals: the box that broke past
+  // the column before of its kind.
   if (v.settings.marks) {
+    for (const ViewLine& line : v.lines) {
+      const int64_t from = std::max<int64_t>(static_cast<int64_t>(line.startColumn), v.first);
+      const int64_t to = std::min<int64_t>(line.endColumn == SIZE_MAX ? n - 1 : static_cast<int64_t>(line.endColumn),
+                                           std::min<int64_t>(v.first + g.chartCols, n) - 1);
+      for (int64_t c = from; c <= to; c++) {
+        const Level k = line.startLevel + (line.rising ? 1 : -1) * (c - static_cast<int64_t>(line.startColumn));
+        if (k < lowShown || k > v.top) continue;
+        GridCell& cell = gridAt(grid, g.chartTop + static_cast<int>(v.top - k), g.chartLeft + static_cast<int>(c - v.first));
+        if (cell.ch == ' ') cell = GridCell{'+', kBlue, CELL_DEFAULT, 0};
+      }
+    }
     for (const ViewSignal& s : v.signals) {
       const int64_t i = static_cast<int64_t>(s.column) - v.first;
       if (i < 0 || i >= g.chartCols || s.level < lowShown || s.level > v.top) continue;

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "boxfolio/charting.h"
 #include "boxfolio/request.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/term_cells.h"
 #include "platform/terminal/term_keys.h"
+#include "pnf/analysis.h"
 #include "pnf/pnf.h"
 
 // The chart's settings, which the keys change.
@@ -31,14 +33,27 @@ struct ViewSignal {
   bool buy;
 };
 
+// A 45-degree trend line as drawn: from its start column, rising or falling a level a column,
+// to the column that broke it (SIZE_MAX: in force to the last column).
+struct ViewLine {
+  bool rising;
+  size_t startColumn;
+  pnf::Level startLevel;
+  size_t endColumn;
+};
+
 struct BoxView {
   std::string name;               // the ticker or the file's name, for the title
+  std::string file;               // the file as messages name it
   std::vector<pnf::Row> rows;     // kept, so that every change of settings rebuilds the chart
   ViewSettings settings;
   pnf::Chart chart;
   pnf::Scale scale;               // the scale the chart is built on (atr: its fixed box)
   std::string error;              // why the chart could not be built with these settings ("" none)
+  pnf::Analysis analysis;
   std::vector<ViewSignal> signals;
+  std::vector<ViewLine> lines;
+  pnf::Level low = 0, high = 0;   // the lowest and highest box of the whole chart
   // The grid.
   int gridRows = 24, gridCols = 80;
   // The viewport: the leftmost column shown, and the level of the top row of boxes. While
@@ -74,6 +89,8 @@ ViewGeometry viewGeometry(const BoxView& v);
 ViewSettings viewSettingsFrom(const BoxRequest& request);
 
 // Takes the rows, builds the chart and opens it on the newest columns.
+void viewOpen(BoxView* v, ChartedInput input, const ViewSettings& settings, int gridRows, int gridCols);
+// The same for rows with a name alone (the tests, the benchmark).
 void viewOpen(BoxView* v, std::string name, std::vector<pnf::Row> rows, const ViewSettings& settings, int gridRows,
               int gridCols);
 
@@ -91,7 +108,7 @@ ViewResult viewKey(BoxView* v, Key key);
 ViewResult viewMouse(BoxView* v, const TermMouse& mouse);
 
 // The screen: the title, the price labels, the columns (X green, O red, month codes), the
-// years, the status line; the help overlay over it when shown.
+// trend lines (+) and signals, the years, the status line; the help overlay over it when shown.
 void viewDraw(const BoxView& v, CellGrid* grid);
 
 // The status line's text (without colours), for the tests and the terminal alike.
@@ -104,10 +121,6 @@ double nextBoxStep(double box, bool up);
 
 // A price as the labels write it: thousands grouped, `decimals` places.
 std::string viewPrice(double price, int decimals);
-
-// The request's input as rows (a ticker, a price file or a CSV), its name for the title and
-// its file for messages. On failure the reader's message is on stderr.
-bool viewLoadRows(const BoxRequest& request, std::string* name, std::string* file, std::vector<pnf::Row>* rows);
 
 // `boxfolio view`: argv[0] is "view". Returns the exit status.
 int viewMain(int argc, char** argv);

@@ -30,8 +30,9 @@ bool reloadRows(const BoxRequest& request, std::vector<pnf::Row>* rows, std::str
   FILE* capture = tmpfile();
   const int saved = dup(STDERR_FILENO);
   if (capture && saved >= 0) dup2(fileno(capture), STDERR_FILENO);
-  std::string name, file;
-  const bool ok = viewLoadRows(request, &name, &file, rows);
+  ChartedInput input;
+  const bool ok = chartRequest(request, &input);
+  *rows = std::move(input.rows);
   fflush(stderr);
   if (capture && saved >= 0) {
     dup2(saved, STDERR_FILENO);
@@ -80,22 +81,6 @@ constexpr int FOLLOW_CHECK_MS = 250;
 
 }  // namespace
 
-bool viewLoadRows(const BoxRequest& request, std::string* name, std::string* file, std::vector<pnf::Row>* rows) {
-  DaySeries s;
-  if (!loadSeries(request, &s)) return false;
-  *name = s.name.empty() ? std::string("standard input") : s.name;
-  *file = s.file;
-  rows->clear();
-  rows->reserve(static_cast<size_t>(s.count));
-  for (int i = 1; i <= s.count; i++) {
-    const int32_t d = s.dates[static_cast<size_t>(i)];
-    const float* slot = s.rows[static_cast<size_t>(i)].slot;
-    rows->push_back(pnf::Row{d ? pnf::makeTime(d / 10000, d / 100 % 100, d % 100) : 0, slot[PRICE_HIGH], slot[PRICE_LOW],
-                             slot[PRICE_CLOSE]});
-  }
-  return true;
-}
-
 int viewMain(int argc, char** argv) {
   BoxRequest request;
   const int status = parseRequest(CMD_VIEW, argc, argv, &request);
@@ -113,17 +98,13 @@ int viewMain(int argc, char** argv) {
     fprintf(stderr, "boxfolio: reading %s ...", request.input.c_str());
     fflush(stderr);
   }
-  std::string name, file;
-  std::vector<pnf::Row> rows;
-  const bool loaded = viewLoadRows(request, &name, &file, &rows);
+  ChartedInput input;
+  const bool loaded = chartRequest(request, &input);
   if (progress) fputs("\r\x1b[K", stderr);
   if (!loaded) return 1;
+  const std::string file = input.file;
   BoxView view;
-  viewOpen(&view, name, std::move(rows), viewSettingsFrom(request), 24, 80);
-  if (!view.error.empty()) {
-    fprintf(stderr, "boxfolio: %s: %s\n", file.c_str(), view.error.c_str());
-    return 1;
-  }
+  viewOpen(&view, std::move(input), viewSettingsFrom(request), 24, 80);
   FileMark mark = request.follow ? fileMark(file) : FileMark{};
   // Read again, the file is the one found now (a ticker's price file by its path), not a name
   // to look up once more.

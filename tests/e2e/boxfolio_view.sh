@@ -20,8 +20,8 @@ raw() { stty -a -F "$(t display-message -p -t e2e '#{pane_tty}')" | grep -qE '(^
 echo "-- opens on the newest columns; keys scroll and change the box and the reversal"
 start "$work" 100 30 "$boxfolio" view "$dow" --box 20
 wait_for "the chart" title_has "columns 290-375 of 375"
-title_has "djia_close_1983-1999  box 20  3-box reversal  high/low" || fail "the title: $(title)"
-status_line 30 | grep -qF "last close 11,497.12 on 1999-12-31" || fail "the status line: $(status_line 30)"
+title_has "djia_close_1983-1999  box 20  3-box reversal  highlow" || fail "the title: $(title)"
+status_line 30 | grep -qF "buy signal since 1999-12-23 (" || fail "the status line: $(status_line 30)"
 screen | grep -qE '^ ?11,480 .*X 11,480$' || fail "the newest box and its labels"
 keys Left
 wait_for "a column back" title_has "columns 289-374 of 375"
@@ -50,12 +50,12 @@ wait_for "a reversal of 3 again" title_has "box 20  3-box reversal"
 echo "-- the chart takes the window's size"
 t resize-window -t e2e -x 160 -y 45
 wait_for "more columns" title_has "of 375"
-wait_for "the status line at the new bottom" eval 'status_line 45 | grep -qF "last close"'
+wait_for "the status line at the new bottom" eval 'status_line 45 | grep -qF "signal since"'
 title | grep -qF "columns 1-" && fail "a resize left the newest columns"
 n=$(title | sed -E 's/.*columns ([0-9]+)-375 of 375.*/\1/')
 [ "$n" -lt 290 ] || fail "no more columns at 160 wide: $(title)"
 t resize-window -t e2e -x 80 -y 24
-wait_for "the smaller window" eval 'status_line 24 | grep -qF "last close"'
+wait_for "the smaller window" eval 'status_line 24 | grep -qF "signal since"'
 
 echo "-- q ends it, the terminal as it was"
 keys q
