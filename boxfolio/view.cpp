@@ -50,10 +50,25 @@ void takeAnalysis(BoxView* v) {
 
 void buildChart(BoxView* v) {
   v->error.clear();
-  v->chart = pnf::Chart{};
-  std::string messages;
-  if (!chartRows(v->rows, requestOf(*v), v->file, &v->chart, &messages)) {
-    // The message without the program's name and its end of line.
+  // One builder over the rows, its chart's room kept from one build to the next: a change of
+  // box on a long series allocates nothing new.
+  const BoxRequest request = requestOf(*v);
+  pnf::Scale scale = requestScale(request);
+  bool ok = request.scale != SCALE_ATR || pnf::atrScale(v->rows, request.atrRows, &scale);
+  if (ok) {
+    v->builder.chart = std::move(v->chart);
+    pnf::builderStart(&v->builder, scale, requestMethod(request), request.reversalBoxes);
+    for (const pnf::Row& r : v->rows)
+      if (!pnf::builderFeed(&v->builder, r)) {
+        ok = false;
+        break;
+      }
+    v->chart = std::move(v->builder.chart);
+  }
+  if (!ok) {
+    // The message every command gives, without the program's name and its end of line.
+    std::string messages;
+    chartRows(v->rows, request, v->file, &v->chart, &messages);
     if (messages.compare(0, 10, "boxfolio: ") == 0) messages.erase(0, 10);
     const size_t nl = messages.find('\n');
     if (nl != std::string::npos) messages.resize(nl);

@@ -48,6 +48,7 @@ struct BoxView {
   std::vector<pnf::Row> rows;     // kept, so that every change of settings rebuilds the chart
   ViewSettings settings;
   pnf::Chart chart;
+  pnf::Builder builder;           // kept, so that a rebuild reuses its room
   pnf::Scale scale;               // the scale the chart is built on (atr: its fixed box)
   std::string error;              // why the chart could not be built with these settings ("" none)
   pnf::Analysis analysis;
