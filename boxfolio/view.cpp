@@ -125,11 +125,11 @@ void fitTop(BoxView* v, const ViewGeometry& g) {
     v->top = hi + (g.chartRows - span) / 2;
     return;
   }
-  // Taller than the screen: the newest box shown stays in view, the levels around it.
+  // Taller than the screen: the newest box shown stays in view, and as much of the columns'
+  // levels as the rows hold.
   const int64_t lastShown = std::min<int64_t>(v->first + g.chartCols, columnCount(*v)) - 1;
   const Level end = v->chart.columns[static_cast<size_t>(lastShown)].end();
-  v->top = std::min(hi, end + g.chartRows / 2);
-  if (v->top - g.chartRows + 1 > end) v->top = end + g.chartRows - 1;
+  v->top = std::min(hi, end + g.chartRows - 1);
 }
 
 // Keeps the viewport and the cursor within the chart.
@@ -581,13 +581,15 @@ void viewDraw(const BoxView& v, CellGrid* grid) {
   // The title.
   for (int c = 0; c < grid->cols; c++) gridAt(grid, 0, c) = GridCell{' ', kWhite, kStatusBg, CELL_BOLD};
   gridText(grid, 0, 0, viewTitle(v).c_str(), kWhite, kStatusBg, CELL_BOLD);
-  // The price labels.
+  // The price labels, at the right just after the columns shown.
+  const int rightAt =
+      g.chartLeft + static_cast<int>(std::min<int64_t>(g.chartCols, std::max<int64_t>(columnCount(v) - v.first, 0))) + 1;
   for (int i = 0; i < g.chartRows && g.chartTop + i < g.yearRow; i++) {
     const Level k = v.top - i;
     const std::string label = viewPrice(pnf::levelPrice(v.scale, k), g.decimals);
     const int pad = g.labelWidth - static_cast<int>(label.size());
     gridText(grid, g.chartTop + i, std::max(0, pad), label.c_str(), kGrey, CELL_DEFAULT);
-    if (g.rightLabels) gridText(grid, g.chartTop + i, g.chartLeft + g.chartCols + 1, label.c_str(), kGrey, CELL_DEFAULT);
+    if (g.rightLabels) gridText(grid, g.chartTop + i, rightAt, label.c_str(), kGrey, CELL_DEFAULT);
   }
   // The columns, their month codes, and the years under them.
   const int64_t n = columnCount(v);
