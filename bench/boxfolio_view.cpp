@@ -13,6 +13,7 @@
 #include "boxfolio/charting.h"
 #include "boxfolio/view.h"
 #include "platform/terminal/term_cells.h"
+#include "platform/terminal/term_text.h"
 
 namespace {
 

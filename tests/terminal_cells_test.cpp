@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/terminal/term_cells.h"
+#include "platform/terminal/term_text.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/terminal/term_text.h"
+
 void cellGridReset(CellGrid* grid, int rows, int cols) {
   grid->rows = rows > 0 ? rows : 0;
   grid->cols = cols > 0 ? cols : 0;

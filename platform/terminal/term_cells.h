@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/terminal/term_text.h"
+// The frame buffer and the colour choice of term_text.h, declared only: this header brings
+// in nothing of the 80x25 console, so a program's own types of the same names do not meet it.
+struct TermOut;
+struct TextOptions;
 
 // A colour as 0xRRGGBB, or the terminal's own foreground or background.
 constexpr uint32_t CELL_DEFAULT = 0xFF000000u;
