@@ -13,6 +13,7 @@
 #include "boxfolio/charting.h"
 #include "boxfolio/view.h"
 #include "platform/terminal/term_cells.h"
+#include "platform/terminal/term_image.h"
 #include "platform/terminal/term_text.h"
 
 namespace {
@@ -148,5 +149,53 @@ void BM_FirstFrameOfAMillionRows(benchmark::State& state) {
   unlink(name);
 }
 BENCHMARK(BM_FirstFrameOfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 1600 x 900 pixel frame, encoded: a chart-like picture (a light ground, a grid, green X
+// and red O marks with anti-aliased edges).
+std::vector<uint8_t> chartPicture(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+      int r = 250, g = 250, b = 248;
+      if (x % 16 == 0 || y % 16 == 0) r = g = b = 220;
+      const int cx = x % 16, cy = y % 16, col = x / 16, row = y / 16;
+      if ((col * 7 + row * 3) % 5 < 2 && cx > 2 && cx < 14 && cy > 2 && cy < 14) {
+        const int edge = (cx == 3 || cx == 13 || cy == 3 || cy == 13) ? 2 : 1;  // a lighter edge
+        if (col % 2) { r = 0x22 * edge; g = 0xC5 / edge + 40; b = 0x5E; }
+        else { r = 0xEF / edge + 60; g = 0x44 * edge; b = 0x44; }
+      }
+      p[0] = static_cast<uint8_t>(r); p[1] = static_cast<uint8_t>(g); p[2] = static_cast<uint8_t>(b);
+    }
+  return px;
+}
+
+void BM_PixelFrameSixel(benchmark::State& state) {
+  const std::vector<uint8_t> px = chartPicture(1600, 900);
+  std::vector<char> buf(64 << 20);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TermOut out;
+    outInit(&out, buf.data(), buf.size());
+    sixelRgbEncode(RgbImage{1600, 900, 1600 * 3, px.data()}, &out);
+    bytes = out.len;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PixelFrameSixel)->Unit(benchmark::kMillisecond);
+
+void BM_PixelFrameKitty(benchmark::State& state) {
+  const std::vector<uint8_t> px = chartPicture(1600, 900);
+  std::vector<char> buf(64 << 20);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TermOut out;
+    outInit(&out, buf.data(), buf.size());
+    kittyRgbEncode(RgbImage{1600, 900, 1600 * 3, px.data()}, 200, 60, 1, &out);
+    bytes = out.len;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PixelFrameKitty)->Unit(benchmark::kMillisecond);
 
 }  // namespace
