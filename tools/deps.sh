@@ -32,6 +32,7 @@ test_packages=(
   xvfb xdotool imagemagick         # tests/e2e/x11_terminals.sh: an X server, XTEST keys, photos
   librsvg2-bin                     # tests/e2e/boxfolio_svg.sh: boxfolio's SVG rendered by a real renderer
   xterm mlterm kitty               #   ... and the real terminals it runs chart in
+  alacritty                        # tests/e2e/x11_view.sh: boxfolio view in a terminal without images
   xfonts-base fonts-dejavu-core    #   ... with xterm's bitmap fonts and DejaVu Sans Mono
 )
 
