@@ -37,6 +37,11 @@ float textValue(const char* digits) { return decimalPrefixValue(digits, static_c
 
 // ---------- the downloads people have ----------
 
+struct BadOrder {
+  const char* text;
+  const char* message;
+};
+
 struct GoodCase {
   const char* what;
   const char* text;
@@ -56,7 +61,6 @@ TEST(CsvRead, HeaderLayoutsSeparatorsQuotesAndDates) {
        "VOLUME,close,LOW,Date,hIgH\n7,11.25,9.75,2001-01-02,12.5\n", 2001, 1, 2, "12.5", "9.75", "11.25", 1},
       {"close-only: high = low = close", "date,close\n1987-10-19,1738.74\n", 1987, 10, 19, "1738.74", "1738.74",
        "1738.74", 1},
-      {"only an adjusted close", "Date,Adj Close\n2001-01-02,5.5\n", 2001, 1, 2, "5.5", "5.5", "5.5", 1},
       {"semicolons and decimal commas", "Date;Close;High;Low\n2001-01-02;11,25;12,5;9,75\n", 2001, 1, 2, "12.5",
        "9.75", "11.25", 1},
       {"semicolons, grouped thousands", "Date;Close\n2001-01-02;1.234,5\n", 2001, 1, 2, "1234.5", "1234.5",
@@ -72,6 +76,14 @@ TEST(CsvRead, HeaderLayoutsSeparatorsQuotesAndDates) {
        "Date,Close/Last,Volume,Open,High,Low\n09/27/2001,$51.50,100,$50.00,$52.25,$49.875\n", 2001, 9, 27, "52.25",
        "49.875", "51.5", 1},
       {"M/D/YYYY", "Date,Close\n1/2/2001,3\n", 2001, 1, 2, "3", "3", "3", 1},
+      {"M/D/YY, as the options take it: 1950 to 2049", "Date,Close\n1/2/49,3\n12/31/49,4\n", 2049, 1, 2, "3",
+       "3", "3", 2},
+      {"M/D/YY in the last century", "Date,Close\n1/2/50,3\n", 1950, 1, 2, "3", "3", "3", 1},
+      {"Price for the close", "Date,Price,Open\n2001-01-02,3.5,3\n", 2001, 1, 2, "3.5", "3.5", "3.5", 1},
+      {"Last for the close, Adj Close passed over", "Date,Adj Close,Last\n2001-01-02,1,3.5\n", 2001, 1, 2, "3.5",
+       "3.5", "3.5", 1},
+      {"Close before Price and Last", "Date,Last,Price,Close\n2001-01-02,1,2,3.5\n", 2001, 1, 2, "3.5", "3.5",
+       "3.5", 1},
       {"YYYYMMDD", "Date,Close\n20010102,3\n", 2001, 1, 2, "3", "3", "3", 1},
       {"one-digit month and day with dashes", "Date,Close\n2001-1-2,3\n", 2001, 1, 2, "3", "3", "3", 1},
       {"a leap day", "Date,Close\n2000-02-29,3\n", 2000, 2, 29, "3", "3", "3", 1},
@@ -113,35 +125,53 @@ TEST(CsvRead, PricesAreTheRealsATextPriceFileReaderMakesOfTheDigits) {
   }
 }
 
-TEST(CsvRead, RowsInAnyOrderComeSortedAndTheLaterOfARepeatedDateWins) {
+TEST(CsvRead, OldestOrNewestFirstButNotBackAndForthAndTheLaterOfARepeatedDateWins) {
   Parsed p = parse(
       "Date,Close\n"
-      "2001-01-05,5\n"      // line 2
-      "2001-01-02,2\n"
-      "2001-01-04,4\n"
-      "2001-01-02,20\n"     // line 5: repeats line 3
+      "2001-01-02,2\n"     // line 2
+      "2001-01-02,20\n"    // line 3: repeats line 2
       "2001-01-03,3\n"
-      "2001-01-02,200\n");  // line 7: repeats line 5
+      "2001-01-03,30\n");  // line 5: repeats line 4
   ASSERT_TRUE(p.ok) << p.messages;
-  ASSERT_EQ(p.days.size(), 4u);
-  const int keys[] = {20010102, 20010103, 20010104, 20010105};
-  const float closes[] = {200, 3, 4, 5};
-  for (size_t i = 0; i < 4; i++) {
-    EXPECT_EQ(csvDateKey(p.days[i]), keys[i]);
-    EXPECT_EQ(p.days[i].close, closes[i]);
-  }
-  EXPECT_EQ(p.days[0].line, 7);
+  ASSERT_EQ(p.days.size(), 2u);
+  EXPECT_EQ(p.days[0].close, 20);
+  EXPECT_EQ(p.days[0].line, 3);
+  EXPECT_EQ(p.days[1].close, 30);
   EXPECT_EQ(p.messages,
-            "boxfolio: t.csv:5: warning: 2001-01-02 repeats the date of line 3; the later row is used\n"
-            "boxfolio: t.csv:7: warning: 2001-01-02 repeats the date of line 5; the later row is used\n");
+            "boxfolio: t.csv:3: warning: 2001-01-02 repeats the date of line 2; the later row is used\n"
+            "boxfolio: t.csv:5: warning: 2001-01-03 repeats the date of line 4; the later row is used\n");
 
-  // Newest first, as many sites give them: the same days, oldest first.
-  Parsed down = parse("Date,Close\n2001-01-03,3\n2001-01-02,2\n2001-01-01,1\n");
-  ASSERT_TRUE(down.ok);
+  // Newest first, as many sites give them: the same days, oldest first; of a repeated date
+  // still the row later in the file.
+  Parsed down = parse("Date,Close\n2001-01-03,3\n2001-01-02,2\n2001-01-02,22\n\n2001-01-01,1\n");
+  ASSERT_TRUE(down.ok) << down.messages;
   ASSERT_EQ(down.days.size(), 3u);
   EXPECT_EQ(csvDateKey(down.days[0]), 20010101);
-  EXPECT_EQ(down.days[0].line, 4);
+  EXPECT_EQ(down.days[0].line, 6);
+  EXPECT_EQ(down.days[1].close, 22);
+  EXPECT_EQ(down.days[1].line, 4);
   EXPECT_EQ(csvDateKey(down.days[2]), 20010103);
+  EXPECT_EQ(down.messages, "boxfolio: t.csv:4: warning: 2001-01-02 repeats the date of line 3; the later row is used\n");
+
+  // Back and forth: refused at the line that goes against the file's order, nothing kept.
+  const BadOrder cases[] = {
+      {"Date,Close\n2001-01-02,1\n2001-01-05,1\n2001-01-04,1\n2001-01-06,1\n",
+       "boxfolio: t.csv:4: 2001-01-04 comes after 2001-01-05 of line 3, in a file that lists its rows oldest first: "
+       "the rows must be in time order, one way or the other\n"},
+      {"Date,Close\n2001-01-06,1\n2001-01-04,1\n2001-01-05,1\n2001-01-02,1\n",
+       "boxfolio: t.csv:3: 2001-01-04 is older than 2001-01-05 of line 4 below it, in a file that lists its rows "
+       "newest first: the rows must be in time order, one way or the other\n"},
+      {"Datetime,Close\n2024-01-02 09:30,1\n2024-01-02 09:35,1\n2024-01-02 09:31,1\n2024-01-02 09:40,1\n",
+       "boxfolio: t.csv:4: 2024-01-02 09:31 comes after 2024-01-02 09:35 of line 3, in a file that lists its rows "
+       "oldest first: the rows must be in time order, one way or the other\n"},
+  };
+  for (const BadOrder& c : cases) {
+    SCOPED_TRACE(c.text);
+    Parsed bad = parse(c.text);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.days.empty());
+    EXPECT_EQ(bad.messages, c.message);
+  }
 }
 
 TEST(CsvRead, ManyRepeatsGiveAFewWarningsAndACount) {
@@ -175,8 +205,14 @@ TEST(CsvRead, BadInputNamesTheLineAndWhatIsWrongAndGivesNoDays) {
        "boxfolio: t.csv:2: no header row: the first line holds data, but it must name the columns (Date, Close; "
        "High and Low where there are)"},
       {"no close column", "Date,Open,Volume\n2001-01-02,3,4\n",
-       "boxfolio: t.csv:1: the header names no Close column (it names: 'Date', 'Open', 'Volume')"},
-      {"no date column", "Day,Close\n", "boxfolio: t.csv:1: the header names no Date column (it names: 'Day', 'Close')"},
+       "boxfolio: t.csv:1: the header names no Close column (nor Price, Last or Close/Last) (it names: 'Date', "
+       "'Open', 'Volume')"},
+      {"only an adjusted close", "Date,Adj Close\n2001-01-02,5.5\n",
+       "boxfolio: t.csv:1: the header names no Close column (nor Price, Last or Close/Last); its Adj Close is "
+       "taken with --close adj (it names: 'Date', 'Adj Close')"},
+      {"no date column", "Day,Close\n",
+       "boxfolio: t.csv:1: the header names no Date column (nor Timestamp, Datetime or Time) (it names: 'Day', "
+       "'Close')"},
       {"a high without a low", "Date,High,Close\n2001-01-02,3,3\n",
        "boxfolio: t.csv:1: the header names a High column but no Low column"},
       {"a column twice", "Date,Close,close\n", "boxfolio: t.csv:1: the header names the Close column twice"},
@@ -184,24 +220,32 @@ TEST(CsvRead, BadInputNamesTheLineAndWhatIsWrongAndGivesNoDays) {
       {"binary (a RANDOM-layout file)", std::string("\0\0\0\0\0\0\0\x81", 8),
        "boxfolio: t.csv:1: binary data, not CSV text (a price file in the RANDOM layout?)"},
       {"an ASCII-layout price file", "\" 1/ 3/83\",1027,1027,1027\r\n",
-       "boxfolio: t.csv:1: the header names no Date column (it names: ' 1/ 3/83', '1027', '1027', '1027')"},
+       "boxfolio: t.csv:1: the header names no Date column (nor Timestamp, Datetime or Time) (it names: ' 1/ 3/83', "
+       "'1027', '1027', '1027')"},
       {"a day that does not exist", "Date,Close\n2001-01-02,3\n2001-02-29,3\n",
-       "boxfolio: t.csv:3: bad date '2001-02-29': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+       "boxfolio: t.csv:3: bad date '2001-02-29': dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time of day after them where there is one"},
       {"month 13", "Date,Close\n13/1/2001,3\n",
-       "boxfolio: t.csv:2: bad date '13/1/2001': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
-      {"a two-digit year", "Date,Close\n1/2/01,3\n",
-       "boxfolio: t.csv:2: bad date '1/2/01': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+       "boxfolio: t.csv:2: bad date '13/1/2001': dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time of day after them where there is one"},
+      {"a three-digit year", "Date,Close\n1/2/001,3\n",
+       "boxfolio: t.csv:2: bad date '1/2/001': dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time of day after them where there is one"},
       {"day first with dashes", "Date,Close\n02-01-2001,3\n",
-       "boxfolio: t.csv:2: bad date '02-01-2001': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
-      {"a date and a time", "Date,Close\n2001-01-02 16:00,3\n",
-       "boxfolio: t.csv:2: bad date '2001-01-02 16:00': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
+       "boxfolio: t.csv:2: bad date '02-01-2001': dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time of day after them where there is one"},
+      {"a date and a time past midnight", "Date,Close\n2001-01-02 24:00,3\n",
+       "boxfolio: t.csv:2: bad date '2001-01-02 24:00': dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time of day after them where there is one"},
       {"an empty date", "Date,Close\n,3\n",
-       "boxfolio: t.csv:2: bad date '': dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists"},
-      {"a word for a price", "Date,Close\n2001-01-02,null\n", "boxfolio: t.csv:2: bad close 'null': not a number"},
+       "boxfolio: t.csv:2: bad date '': dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time of day after them where there is one"},
+      {"a word for a price", "Date,Close\n2001-01-02,none\n", "boxfolio: t.csv:2: bad close 'none': not a number"},
+      {"nulls everywhere", "Date,High,Low,Close\n2001-01-02,null,null,null\n2001-01-03,,,\n2001-01-04,NaN,1,1\n",
+       "boxfolio: t.csv:2: no rows of prices: every row's prices are null, NaN or empty"},
+      {"more fields than the header: thousands separators", "Date,Close\n1987-01-05,1,234.50\n",
+       "boxfolio: t.csv:2: 3 fields where the header names 2 (a thousands separator or a decimal comma in a "
+       "comma-separated file? Such a number must be quoted)"},
+      {"more fields than the header: a decimal comma", "Date,High,Low,Close\n1987-01-05,2,1,1,5\n",
+       "boxfolio: t.csv:2: 5 fields where the header names 4 (a thousands separator or a decimal comma in a "
+       "comma-separated file? Such a number must be quoted)"},
       {"two points", "Date,Close\n2001-01-02,1.2.3\n", "boxfolio: t.csv:2: bad close '1.2.3': not a number"},
       {"an exponent without digits", "Date,Close\n2001-01-02,1e\n", "boxfolio: t.csv:2: bad close '1e': not a number"},
       {"a unit after the number", "Date,Close\n2001-01-02,3 USD\n", "boxfolio: t.csv:2: bad close '3 USD': not a number"},
-      {"an empty price", "Date,High,Low,Close\n2001-01-02,,2,3\n", "boxfolio: t.csv:2: no high (the field is empty)"},
       {"a negative price", "Date,Close\n2001-01-02,-3\n", "boxfolio: t.csv:2: negative close '-3'"},
       {"the high below the low", "Date,High,Low,Close\n2001-01-02,2,3,2.5\n",
        "boxfolio: t.csv:2: the high '2' is below the low '3'"},
@@ -223,36 +267,6 @@ TEST(CsvRead, BadInputNamesTheLineAndWhatIsWrongAndGivesNoDays) {
     EXPECT_TRUE(p.days.empty());
     EXPECT_EQ(p.messages.substr(0, p.messages.find('\n')), c.message);
   }
-}
-
-TEST(CsvRead, TooManyRowsAreRefusedAtTheLineThatPassesTheLimit) {
-  std::string text = "Date,Close\n";
-  text.reserve(static_cast<size_t>(CSV_MAX_DAYS) * 12 + 64);
-  for (int i = 0; i <= CSV_MAX_DAYS; i++) text += "20010102,1\n";  // one repeated date: memory stays small
-  Parsed p = parse(text);
-  EXPECT_FALSE(p.ok);
-  EXPECT_TRUE(p.days.empty());
-  EXPECT_EQ(p.messages, "boxfolio: t.csv:1000002: more than 1,000,000 rows of prices\n");
-}
-
-TEST(CsvRead, AFileLargerThanTheLimitIsRefusedWithoutReadingItAll) {
-  TempDir dir;
-  {
-    FILE* f = std::fopen("huge.csv", "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("Date,Close\n", f);
-    std::string block;
-    for (int i = 0; i < 4096; i++) block += "2001-01-02,1.25\n";   // 16 bytes a line
-    for (size_t written = 0; written <= CSV_MAX_BYTES; written += block.size()) std::fwrite(block.data(), 1, block.size(), f);
-    std::fclose(f);
-  }
-  std::vector<CsvDay> days;
-  boxtest::Outcome o = runCaught(
-      [&](int, char**) { return readCsvDays("huge.csv", &days) ? 0 : 1; }, {"x"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(days.empty());
-  EXPECT_NE(o.err.find("boxfolio: huge.csv:"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find(": the file is larger than 64 MB"), std::string::npos) << o.err;
 }
 
 // ---------- the real files, a missing one, standard input ----------

@@ -503,9 +503,9 @@ TEST_F(Import, HostileCsvsWriteNothing) {
   const Case cases[] = {
       {"empty", "", "bad.csv:1: empty file"},
       {"no header", "1983-01-03,1\n", "bad.csv:1: no header row"},
-      {"wrong columns", "Date,Price\n1983-01-03,1\n", "bad.csv:1: the header names no Close column"},
+      {"wrong columns", "Date,Open\n1983-01-03,1\n", "bad.csv:1: the header names no Close column"},
       {"a bad date in the middle", "Date,Close\n1983-01-03,1\n1983-13-03,1\n1983-01-05,1\n", "bad.csv:3: bad date"},
-      {"a bad number at the end", "Date,Close\n1983-01-03,1\n1983-01-04,1,5\n1983-01-05,x\n", "bad.csv:4: bad close"},
+      {"a bad number at the end", "Date,Close\n1983-01-03,1\n1983-01-04,1\n1983-01-05,x\n", "bad.csv:4: bad close"},
       {"huge, bad at its last line", huge, "bad.csv:100002: a quoted field is not closed"},
   };
   for (const Case& c : cases) {
@@ -538,6 +538,7 @@ TEST_F(Import, AFailingWriteLeavesTheOldFileWholeAndNoStrayFile) {
   faultReset();
   ASSERT_TRUE(readCsvDays(kDow.c_str(), &days));
   const long long csvOpens = gFaults.seen[FAULT_OPEN];
+  const long long csvCloses = gFaults.seen[FAULT_CLOSE];
   struct Case {
     FaultKind kind;
     long long nth;
@@ -550,7 +551,7 @@ TEST_F(Import, AFailingWriteLeavesTheOldFileWholeAndNoStrayFile) {
                         {FAULT_OPEN, csvOpens + 2, FAIL_TOO_MANY_FILES},
                         {FAULT_WRITE, 1, FAIL_DISK_FULL},
                         {FAULT_WRITE, 2, FAIL_DEVICE_IO},
-                        {FAULT_CLOSE, 1, FAIL_DEVICE_IO}};
+                        {FAULT_CLOSE, csvCloses + 2, FAIL_DEVICE_IO}};
   for (const Case& c : cases) {
     for (const char* layout : {"ascii", "random"}) {
       SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.nth) + ", " + layout);
