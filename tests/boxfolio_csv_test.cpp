@@ -1,13 +1,18 @@
-// The CSV reader of boxfolio: the downloads people have, and hostile files.
+// The CSV reader of boxfolio and the loader of the library's rows: the downloads people have
+// (dates with times, zones, Unix timestamps, null rows, the close columns), and hostile files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boxfolio/csv.h"
+#include "boxfolio/series.h"
 #include "boxfolio_support.h"
+#include "common/dates.h"
 #include "common/numtext.h"
 
 namespace {
@@ -359,6 +364,302 @@ TEST(CsvDate, TheThreeFormsAndTheGregorianCalendar) {
       EXPECT_EQ(csvDateKey(y, m, d), c.key);
     }
   }
+}
+
+// ---------- times, nulls and the close columns, as the library's rows ----------
+
+struct Loaded {
+  bool ok;
+  PriceRows rows;
+  std::string messages;
+};
+
+Loaded load(const std::string& text, const LoadOptions& options = LoadOptions{}, const char* name = "t.csv") {
+  writeBytes(name, text);
+  Loaded l;
+  l.ok = loadPriceFile(name, options, &l.rows, &l.messages);
+  return l;
+}
+
+std::vector<std::string> timesOf(const PriceRows& r) {
+  std::vector<std::string> t;
+  char buf[48];
+  for (size_t i = 0; i < r.rows.size(); i++) t.push_back(rowTimeText(r, i, buf, sizeof buf));
+  return t;
+}
+
+TEST(CsvTimes, EveryFormIsReadAndWrittenBackAsTheFileWroteIt) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    const char* text;
+    pnf::Time first;                    // the first row's time
+    std::vector<std::string> written;   // every row's time as written back
+  };
+  const Case cases[] = {
+      {"a date alone", "Date,Close\n2024-01-02,1\n2024-01-03,2\n", pnf::makeTime(2024, 1, 2),
+       {"2024-01-02", "2024-01-03"}},
+      {"a date and minutes, intraday rows in their order",
+       "Date,Close\n2024-01-02 09:30,1\n2024-01-02 09:35,2\n2024-01-02 16:00,3\n2024-01-03 09:30,4\n",
+       pnf::makeTime(2024, 1, 2, 9, 30),
+       {"2024-01-02 09:30", "2024-01-02 09:35", "2024-01-02 16:00", "2024-01-03 09:30"}},
+      {"ISO with a T and seconds", "Date,Close\n2024-01-02T09:30:00,1\n2024-01-02T09:30:05,2\n",
+       pnf::makeTime(2024, 1, 2, 9, 30), {"2024-01-02T09:30:00", "2024-01-02T09:30:05"}},
+      {"zone suffixes kept as written, not converted (a change of daylight time)",
+       "Datetime,Close\n2024-03-08T15:55:00-05:00,1\n2024-03-11T09:30:00-04:00,2\n",
+       pnf::makeTime(2024, 3, 8, 15, 55), {"2024-03-08T15:55:00-05:00", "2024-03-11T09:30:00-04:00"}},
+      {"Z and a zone name", "Date,Close\n2024-01-02 09:30Z,1\n2024-01-02 09:31 EST,2\n",
+       pnf::makeTime(2024, 1, 2, 9, 30), {"2024-01-02 09:30Z", "2024-01-02 09:31 EST"}},
+      {"a fraction of a second passed over", "Datetime,Close\n2024-01-02 09:30:15.250,1\n",
+       pnf::makeTime(2024, 1, 2, 9, 30, 15), {"2024-01-02 09:30:15"}},
+      {"a separate Time column", "Date,Time,Close\n2024-01-02,09:30,1\n2024-01-02,9:45,2\n",
+       pnf::makeTime(2024, 1, 2, 9, 30), {"2024-01-02 09:30", "2024-01-02 09:45"}},
+      {"M/D/YY with a time", "Date,Close\n1/2/24 09:30,1\n", pnf::makeTime(2024, 1, 2, 9, 30), {"2024-01-02 09:30"}},
+      {"Unix seconds (UTC)", "Timestamp,Close\n1704187800,1\n1704187860,2\n", pnf::makeTime(2024, 1, 2, 9, 30),
+       {"2024-01-02T09:30:00Z", "2024-01-02T09:31:00Z"}},
+      {"Unix milliseconds in a Time column", "Time,Close\n1704187800000,1\n", pnf::makeTime(2024, 1, 2, 9, 30),
+       {"2024-01-02T09:30:00Z"}},
+      {"a Datetime column of dates", "Datetime,Close\n20240102,1\n", pnf::makeTime(2024, 1, 2), {"2024-01-02"}},
+      {"newest first, read oldest first",
+       "Date,Close\n2024-01-02 09:32,3\n2024-01-02 09:31,2\n2024-01-02 09:30,1\n",
+       pnf::makeTime(2024, 1, 2, 9, 30), {"2024-01-02 09:30", "2024-01-02 09:31", "2024-01-02 09:32"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l = load(c.text);
+    ASSERT_TRUE(l.ok) << l.messages;
+    EXPECT_EQ(l.messages, "");
+    EXPECT_EQ(l.rows.kind, SOURCE_CSV);
+    ASSERT_FALSE(l.rows.rows.empty());
+    EXPECT_EQ(l.rows.rows[0].time, c.first);
+    EXPECT_EQ(timesOf(l.rows), c.written);
+  }
+  // Not a time: a row's line and what times are.
+  const BadOrder bad[] = {
+      {"Date,Close\n2024-01-02 25:00,1\n", "boxfolio: t.csv:2: bad date '2024-01-02 25:00'"},
+      {"Date,Close\n2024-01-02 09:30 nonsense zone,1\n", "boxfolio: t.csv:2: bad date '2024-01-02 09:30 nonsense"},
+      {"Date,Time,Close\n2024-01-02,9h30,1\n", "boxfolio: t.csv:2: bad time of day '9h30'"},
+      {"Timestamp,Close\n17041878,1\n", "boxfolio: t.csv:2: bad time '17041878'"},
+      {"Timestamp,Close\n-1704187800,1\n", "boxfolio: t.csv:2: bad time '-1704187800'"},
+  };
+  for (const BadOrder& c : bad) {
+    SCOPED_TRACE(c.text);
+    Loaded l = load(c.text);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.messages.rfind(c.message, 0), 0u) << l.messages;
+  }
+}
+
+TEST(CsvRows, NullRowsAreLeftOutAndCountedInOneWarning) {
+  TempDir dir;
+  Loaded l = load("Date,High,Low,Close\n2024-01-02,2,1,1.5\n2024-01-03,null,null,null\n2024-01-04,,,\n"
+                  "2024-01-05,NaN,1,1\n2024-01-08,3,2,2.5\n");
+  ASSERT_TRUE(l.ok) << l.messages;
+  ASSERT_EQ(l.rows.rows.size(), 2u);
+  EXPECT_EQ(l.rows.rows[1].close, 2.5);
+  EXPECT_EQ(l.rows.places[1].line, 6);
+  EXPECT_EQ(l.messages,
+            "boxfolio: t.csv:3: warning: 3 rows left out for a price that is null, NaN or empty (the first on this "
+            "line)\n");
+  // Newest first: the first null row of the file is named all the same.
+  l = load("Date,Close\n2024-01-08,2\nnull-row-below\n");
+  EXPECT_FALSE(l.ok);
+  l = load("Date,Close\n2024-01-08,2\n2024-01-05,null\n2024-01-04,null\n2024-01-02,1\n");
+  ASSERT_TRUE(l.ok) << l.messages;
+  EXPECT_EQ(l.messages,
+            "boxfolio: t.csv:3: warning: 2 rows left out for a price that is null, NaN or empty (the first on this "
+            "line)\n");
+}
+
+TEST(CsvRows, TheCloseColumns) {
+  TempDir dir;
+  LoadOptions adj;
+  adj.closeAdj = true;
+  struct Case {
+    const char* what;
+    const char* text;
+    bool closeAdj;
+    double high, low, close;   // of the one row; close < 0: refused
+  };
+  const Case cases[] = {
+      {"Close, not Adj Close", "Date,High,Low,Close,Adj Close\n2024-01-02,12,8,10,5\n", false, 12, 8, 10},
+      {"--close adj: the adjusted close, the high and low by its factor",
+       "Date,High,Low,Close,Adj Close\n2024-01-02,12,8,10,5\n", true, 6, 4, 5},
+      {"Price", "Date,Price\n2024-01-02,7.25\n", false, 7.25, 7.25, 7.25},
+      {"Last", "Date,Last,High,Low\n2024-01-02,7.25,8,7\n", false, 8, 7, 7.25},
+      {"Close/Last", "Date,Close/Last,High,Low\n01/02/2024,$7.25,$8,$7\n", false, 8, 7, 7.25},
+      {"Adj Close alone, asked for", "Date,Adj Close\n2024-01-02,4.5\n", true, 4.5, 4.5, 4.5},
+      {"Adj Close alone, not asked for", "Date,Adj Close\n2024-01-02,4.5\n", false, 0, 0, -1},
+      {"--close adj with no Adj Close", "Date,Close\n2024-01-02,4.5\n", true, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l = load(c.text, c.closeAdj ? adj : LoadOptions{});
+    if (c.close < 0) {
+      EXPECT_FALSE(l.ok);
+      EXPECT_NE(l.messages.find(c.closeAdj ? "--close adj: the header names no Adj Close column"
+                                           : "its Adj Close is taken with --close adj"),
+                std::string::npos)
+          << l.messages;
+      continue;
+    }
+    ASSERT_TRUE(l.ok) << l.messages;
+    ASSERT_EQ(l.rows.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(l.rows.rows[0].high, c.high);
+    EXPECT_DOUBLE_EQ(l.rows.rows[0].low, c.low);
+    EXPECT_DOUBLE_EQ(l.rows.rows[0].close, c.close);
+  }
+}
+
+TEST(CsvRows, TheRangeAndTheTrueRangesOfItsLastRows) {
+  TempDir dir;
+  LoadOptions o;
+  o.fromDate = 20240103;
+  o.toDate = 20240105;
+  o.atrRows = 2;
+  // Rows of the 3rd, 4th, 5th: true ranges 1 (its own), max(2, |5-3|, |3-3|) = 2, max(1, |9-4|, |8-4|) = 5.
+  Loaded l = load("Date,High,Low,Close\n2024-01-02,100,1,50\n2024-01-03,4,3,3\n2024-01-04,5,3,4\n"
+                  "2024-01-05 12:00,9,8,8.5\n2024-01-08,100,1,50\n",
+                  o);
+  ASSERT_TRUE(l.ok) << l.messages;
+  ASSERT_EQ(l.rows.rows.size(), 3u);
+  EXPECT_EQ(l.rows.count, 3);
+  EXPECT_EQ(l.rows.trueRanges, (std::vector<double>{2, 5}));
+  o.atrRows = 10;
+  l = load("Date,High,Low,Close\n2024-01-03,4,3,3\n2024-01-04,5,3,4\n", o);
+  EXPECT_EQ(l.rows.trueRanges, (std::vector<double>{1, 2}));
+}
+
+TEST(CsvRows, TheStreamingLoadHandsOnEveryRowWithoutHoldingThem) {
+  TempDir dir;
+  std::string text = "Date,Close\n";
+  for (int i = 0; i < 30000; i++) {
+    char line[48];
+    std::snprintf(line, sizeof line, "2024-01-02 %02d:%02d:%02d,%d.5\n", i / 3600, i / 60 % 60, i % 60, i % 97 + 1);
+    text += line;
+  }
+  writeBytes("s.csv", text);
+  PriceSource src;
+  std::string messages;
+  int64_t rows = 0;
+  pnf::Time last = 0;
+  bool ordered = true;
+  ASSERT_TRUE(streamPriceFileWith(
+      "s.csv", LoadOptions{},
+      [&](const pnf::Row& r, const RowPlace& p) {
+        ordered = ordered && r.time > last && p.line == rows + 2;
+        last = r.time;
+        rows++;
+        return true;
+      },
+      &src, &messages))
+      << messages;
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(rows, 30000);
+  EXPECT_EQ(src.count, 30000);
+  EXPECT_EQ(src.style.form, TIME_SECONDS);
+  // A visitor that stops ends the load, with no message of the reader's.
+  messages.clear();
+  EXPECT_FALSE(streamPriceFileWith("s.csv", LoadOptions{}, [](const pnf::Row&, const RowPlace&) { return false; },
+                                   &src, &messages));
+  EXPECT_EQ(messages, "");
+}
+
+TEST(CsvRows, ManyThreadsLoadAtOnce) {
+  TempDir dir;
+  writeBytes("a.csv", "Date,Close\n2024-01-02,1\n2024-01-03,2\n");
+  writeBytes("b.dat", "\" 1/ 3/83\",1,1,1\r\n\" 1/ 4/83\",2,2,2\r\n");
+  std::vector<std::thread> threads;
+  std::vector<int> good(8, 0);
+  for (int t = 0; t < 8; t++)
+    threads.emplace_back([t, &good] {
+      for (int k = 0; k < 200; k++) {
+        PriceRows r;
+        std::string m;
+        const bool ok = loadPriceFile(t % 2 ? "a.csv" : "b.dat", LoadOptions{}, &r, &m) && r.rows.size() == 2 &&
+                        m.empty() && r.rows[1].close == 2;
+        good[static_cast<size_t>(t)] += ok;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int g : good) EXPECT_EQ(g, 200);
+}
+
+TEST(CsvRows, PriceFilesBecomeRowsWithTheirOwnDates) {
+  TempDir dir;
+  Loaded a = load("\" 1/ 3/83\",1,1,1\r\n\"12/31/99\",2,2,2\r\n\" 1/ 3/00\",3,2.5,3\r\n", LoadOptions{}, "a.dat");
+  ASSERT_TRUE(a.ok) << a.messages;
+  EXPECT_EQ(a.rows.kind, SOURCE_ASCII);
+  EXPECT_EQ(a.rows.name, "a");
+  EXPECT_EQ(timesOf(a.rows), (std::vector<std::string>{"1983-01-03", "1999-12-31", "2000-01-03"}));
+  EXPECT_EQ(a.rows.rows[2].low, 2.5);
+  // The RANDOM calendar's dates, worked out without the programs' global table.
+  makeMonthLengths();
+  for (int n = 1; n <= 40000; n++) {
+    const std::string text = dateFromDay(static_cast<float>(n));
+    CenturyGuess none{0, 0};
+    int32_t expected = asciiLineDate(text, &none);
+    // asciiLineDate guesses the century from the first year: the calendar's is 19xx from 83 on.
+    const int yy = expected / 10000 % 100;
+    expected = (yy >= 83 ? 1900 + yy : 2000 + yy) * 10000 + expected % 10000;
+    if (randomRecordDate(n) != expected) {
+      ADD_FAILURE() << n << ": " << text << " " << randomRecordDate(n);
+      break;
+    }
+  }
+}
+
+TEST(CsvRows, AHundredMegabyteLineIsRefusedWithItsLine) {
+  TempDir dir;
+  {
+    FILE* f = std::fopen("big.csv", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("Date,Close\n2024-01-02,1\n2024-01-03,", f);
+    const std::string block(1 << 20, '7');
+    for (int i = 0; i < 100; i++) std::fwrite(block.data(), 1, block.size(), f);
+    std::fputs("\n2024-01-04,1\n", f);
+    std::fclose(f);
+  }
+  PriceRows r;
+  std::string messages;
+  EXPECT_FALSE(loadPriceFile("big.csv", LoadOptions{}, &r, &messages));
+  EXPECT_EQ(messages, "boxfolio: big.csv:3: a line longer than 1 MB: not a row of prices\n");
+  std::vector<CsvDay> days;
+  boxtest::Outcome o = runCaught([&](int, char**) { return readCsvDays("big.csv", &days) ? 0 : 1; }, {"x"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "boxfolio: big.csv:3: a line longer than 1 MB: not a row of prices\n");
+}
+
+TEST(CsvRows, AMissingFolderAFifoAndAFolder) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("fifo.csv", 0600), 0);
+  ASSERT_EQ(mkdir("folder.csv", 0700), 0);
+  struct Case {
+    const char* path;
+    const char* message;
+  } const cases[] = {
+      {"nothing.csv", "boxfolio: nothing.csv: cannot be opened: file not found\n"},
+      {"nowhere/x.csv", "boxfolio: nowhere/x.csv: cannot be opened: path not found\n"},
+      {"folder.csv", "boxfolio: folder.csv: cannot be opened: a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    PriceRows r;
+    std::string messages;
+    EXPECT_FALSE(loadPriceFile(c.path, LoadOptions{}, &r, &messages));
+    EXPECT_EQ(messages, c.message);
+  }
+  // A FIFO named as a file is read as a pipe is.
+  std::thread writer([] {
+    FILE* f = std::fopen("fifo.csv", "w");
+    if (!f) return;
+    std::fputs("Date,Close\n2024-01-02,1\n", f);
+    std::fclose(f);
+  });
+  PriceRows r;
+  std::string messages;
+  EXPECT_TRUE(loadPriceFile("fifo.csv", LoadOptions{}, &r, &messages)) << messages;
+  writer.join();
+  EXPECT_EQ(r.rows.size(), 1u);
 }
 
 }  // namespace
