@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -1187,7 +1188,6 @@ bool readDays(const char* name, const uint8_t* bytes, size_t length, const CsvOp
   CsvOptions o = options;
   o.wantFloats = true;
   const std::string shown = printableName(name);
-  bool refused = false;
   auto take = [&](const CsvRow& row) {
     const int32_t key = pnf::timeDate(row.row.time);
     if (!out->empty() && csvDateKey(out->back()) == key) {
@@ -1197,9 +1197,17 @@ bool readDays(const char* name, const uint8_t* bytes, size_t length, const CsvOp
               "boxfolio: %s:%lld: a second row of %s, of another time of day (line %d): a price file holds one "
               "row a day, not intraday bars\n",
               shown.c_str(), static_cast<long long>(row.line), date, out->back().line);
-      refused = true;
       return false;
     }
+    // A price file holds 4-byte reals: a larger price would be written as the largest one.
+    const double prices[3] = {row.row.high, row.row.low, row.row.close};
+    const char* names[3] = {"high", "low", "close"};
+    for (int k = 0; k < 3; k++)
+      if (prices[k] > FLT_MAX) {
+        appendf(messages, "boxfolio: %s:%lld: the %s %g is larger than a price file holds (3.4E+38)\n", shown.c_str(),
+                static_cast<long long>(row.line), names[k], prices[k]);
+        return false;
+      }
     CsvDay d{key / 10000, key / 100 % 100, key % 100, row.high, row.low, row.close,
              static_cast<int32_t>(std::min<int64_t>(row.line, INT32_MAX))};
     out->push_back(d);
@@ -1210,7 +1218,6 @@ bool readDays(const char* name, const uint8_t* bytes, size_t length, const CsvOp
     out->clear();
     return false;
   }
-  (void)refused;
   return true;
 }
 
