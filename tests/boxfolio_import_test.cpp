@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "boxfolio/csv.h"
 #include "boxfolio/import.h"
 #include "boxfolio_support.h"
+#include "chart/state.h"
 #include "common/dates.h"
 #include "common/numtext.h"
 #include "common/pricefile.h"
@@ -31,6 +33,7 @@
 #include "platform/headless/fault.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
+#include "support/boxfolio_run.h"
 #include "support/mbfbytes.h"
 
 namespace {
@@ -769,3 +772,77 @@ TEST_F(Import, UsageErrorsExitWithTwoAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// An S&P-shaped series: a seeded walk of business days from about 700 to about 3,400, high,
+// low and close with two decimals.
+std::string spShapedCsv(int days) {
+  std::string csv = "Date,Open,High,Low,Close,Volume\n";
+  uint64_t seed = 20120103;
+  double close = 700;
+  const double drift = std::log(3400.0 / 700.0) / days;
+  int32_t y = 2012, m = 1, d = 3, weekday = 2;  // 2012-01-03 was a Tuesday
+  static const int kLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < days; i++) {
+    close *= std::exp(drift + (uniform() - 0.5) * 0.03);
+    const double c = std::round(close * 100) / 100;
+    const double h = std::round((c + uniform() * c * 0.01) * 100) / 100;
+    const double l = std::round((c - uniform() * c * 0.01) * 100) / 100;
+    char line[96];
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,1000\n", y, m, d, c, h, l, c);
+    csv += line;
+    do {
+      weekday = (weekday + 1) % 7;
+      const int length = m == 2 && y % 4 == 0 ? 29 : kLengths[m];
+      if (++d > length) {
+        d = 1;
+        if (++m > 12) {
+          m = 1;
+          y++;
+        }
+      }
+    } while (weekday == 0 || weekday == 6);
+  }
+  return csv;
+}
+
+}  // namespace
+
+// chart of an imported ticker gives the same columns as boxfolio columns --scale chart of the
+// CSV itself: the ASCII file holds the CSV's own prices.
+TEST_F(Import, ChartOfTheImportedTickerIsTheCsvsChart) {
+  writeBytes("sp.csv", spShapedCsv(1990));
+  struct Case {
+    std::string csv;
+    const char* box;
+  } const cases[] = {{"sp.csv", "10"}, {"sp.csv", "20"}, {kMsft, "1"}, {kMsft, "0.5"}};
+  writeBytes("CORVALE", "\"C:\",\"DATA\\\",\"A\"\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv + " box " + c.box);
+    fs::remove_all("DATA");
+    fs::create_directories("DATA");
+    Outcome o = import({c.csv, "--ticker", "T", "--folder", "DATA"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.out.find("days left out: "), std::string::npos) << o.out;
+    boxrun::chartCanvas(std::string("T{Enter}") + c.box + "{Enter}3{Enter}");
+    const int n = static_cast<int>(gColumns.columnCount);
+    ASSERT_GT(n, 10);
+    ASSERT_LT(n, 600);
+    const boxrun::Run r = boxrun::boxfolio({"columns", c.csv, "--scale", "chart", "--box", c.box});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = boxrun::linesOf(r.out);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(n) + 1);
+    for (int k = 1; k <= n; k++) {
+      const std::vector<std::string> f = boxrun::fieldsOf(rows[static_cast<size_t>(k)]);
+      const Column& col = gColumns.columns[k];
+      ASSERT_EQ(f[1], col.rising == 1.0f ? "X" : "O") << "column " << k;
+      ASSERT_EQ(std::stof(f[2]), col.bottom) << "column " << k;
+      ASSERT_EQ(std::stof(f[3]), col.top) << "column " << k;
+    }
+  }
+}
