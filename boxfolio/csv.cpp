@@ -612,6 +612,24 @@ bool parseTimeField(const Field& f, bool unixAllowed, TimeText* t) {
       return true;
     }
   }
+  // The common forms by position: YYYY-MM-DD, then " HH:MM" or "THH:MM:SS".
+  if ((n == 10 || n == 16 || n == 19) && p[4] == '-' && p[7] == '-') {
+    int32_t y, m, d, hh = 0, mm = 0, ss = 0;
+    bool ok = digitsValue(p, p + 4, &y) && digitsValue(p + 5, p + 7, &m) && digitsValue(p + 8, p + 10, &d) &&
+              y >= 1000 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+    if (ok && n > 10)
+      ok = (p[10] == ' ' || p[10] == 'T') && p[13] == ':' && digitsValue(p + 11, p + 13, &hh) &&
+           digitsValue(p + 14, p + 16, &mm) && hh <= 23 && mm <= 59 &&
+           (n == 16 || (p[16] == ':' && digitsValue(p + 17, p + 19, &ss) && ss <= 60));
+    if (ok) {
+      t->time = pnf::makeTime(y, m, d, hh, mm, ss);
+      if (n > 10) {
+        t->form = n == 16 ? TIME_MINUTES : TIME_SECONDS;
+        t->separator = p[10];
+      }
+      return true;
+    }
+  }
   // The date ends at a blank or a "T".
   const char* x = p;
   while (x < e && *x != ' ' && *x != 'T' && *x != 't') x++;
@@ -681,7 +699,116 @@ RowOutcome priceOf(RowReader* rr, const Line& line, const Field& f, const char* 
   return ROW_BAD;
 }
 
+// The row's time, and what it says of how the file writes its times.
+void noteTime(RowReader* rr, const TimeText& t, CsvRow* out) {
+  out->row.time = t.time;
+  out->zone = -1;
+  if (rr->quiet) return;
+  TimeStyle& style = rr->summary->style;
+  if (t.form > style.form) style.form = t.form;
+  if (t.separator && !rr->separatorSeen) {
+    style.separator = t.separator;
+    rr->separatorSeen = true;
+  }
+  if (t.unixTime) style.unixTime = true;
+  out->zone = zoneIndex(&style, t.zone, t.zoneEnd, &rr->lastZone);
+}
+
+// Plain decimal digits (at most 15, one point at most) up to the separator or the end: the
+// double of m / 10^f, both exact, which one division rounds as the full conversion does.
+// False for any other text (from_chars then reads it).
+constexpr double kExactTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+bool plainDecimal(const char* p, const char* end, char sep, double* value, const char** stop) {
+  uint64_t m = 0;
+  int digits = 0, fraction = -1;
+  const char* q = p;
+  for (; q < end && *q != sep; q++) {
+    const unsigned d = static_cast<unsigned>(*q - '0');
+    if (d < 10) {
+      m = m * 10 + d;
+      digits++;
+      if (fraction >= 0) fraction++;
+    } else if (*q == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  *value = fraction > 0 ? static_cast<double>(m) / kExactTens[fraction] : static_cast<double>(m);
+  *stop = q;
+  return true;
+}
+
+// The common row, read in one pass: no quotes, no blanks around fields, every price plain
+// digits from_chars takes whole, no time-of-day column, no --close adj. False for anything
+// else (and for every fault): readRow then reads the row the long way, with its message.
+bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
+  const Layout& layout = *rr->layout;
+  if (layout.timeOfDay >= 0 || layout.traded >= 0) return false;
+  const char sep = layout.separator;
+  const char* p = line.begin;
+  const char* const end = line.end;
+  Field when{p, p}, high{p, p}, low{p, p}, close{p, p};
+  int count = 0;
+  for (;;) {
+    if (p < end && (*p == '"' || isBlank(*p))) return false;
+    const char* q = p;
+    if (count == layout.close || count == layout.high || count == layout.low) {
+      double v = 0;
+      if (!plainDecimal(p, end, sep, &v, &q)) {
+        const auto r = std::from_chars(p, end, v);
+        if (r.ec != std::errc() || (r.ptr < end && *r.ptr != sep) || !(v >= 0) || !std::isfinite(v)) return false;
+        q = r.ptr;
+      }
+      if (count == layout.close) {
+        out->row.close = v;
+        close = Field{p, q};
+      } else if (count == layout.high) {
+        out->row.high = v;
+        high = Field{p, q};
+      } else {
+        out->row.low = v;
+        low = Field{p, q};
+      }
+    } else {
+      while (q < end && *q != sep) {
+        if (*q == '"') return false;
+        q++;
+      }
+      if (q > p && isBlank(q[-1])) return false;
+      if (count == layout.when) when = Field{p, q};
+    }
+    count++;
+    if (q >= end) break;
+    p = q + 1;
+  }
+  if (count < layout.needed || count > layout.headerFields) return false;
+  TimeText t;
+  if (!parseTimeField(when, !layout.whenIsDate, &t)) return false;
+  if (layout.high >= 0) {
+    if (out->row.high < out->row.low) return false;
+  } else {
+    out->row.high = out->row.low = out->row.close;
+  }
+  noteTime(rr, t, out);
+  out->line = line.number;
+  if (rr->options->wantFloats) {
+    out->close = readFloat(close, sep);
+    if (layout.high >= 0) {
+      out->high = readFloat(high, sep);
+      out->low = readFloat(low, sep);
+    } else {
+      out->high = out->low = out->close;
+    }
+  }
+  return true;
+}
+
 RowOutcome readRow(RowReader* rr, const Line& line, CsvRow* out) {
+  if (plainRow(rr, line, out)) return ROW_OK;
   const Layout& layout = *rr->layout;
   Field fields[MAX_FIELDS];
   int count = 0, filled = 0;
@@ -749,19 +876,7 @@ RowOutcome readRow(RowReader* rr, const Line& line, CsvRow* out) {
     }
     return ROW_BAD;
   }
-  out->row.time = t.time;
-  if (!rr->quiet) {
-    TimeStyle& style = rr->summary->style;
-    if (t.form > style.form) style.form = t.form;
-    if (t.separator && !rr->separatorSeen) {
-      style.separator = t.separator;
-      rr->separatorSeen = true;
-    }
-    if (t.unixTime) style.unixTime = true;
-    out->zone = zoneIndex(&style, t.zone, t.zoneEnd, &rr->lastZone);
-  } else {
-    out->zone = -1;
-  }
+  noteTime(rr, t, out);
   // The prices.
   RowOutcome o = priceOf(rr, line, fields[layout.close], "close", &out->row.close);
   if (o != ROW_OK) return o;

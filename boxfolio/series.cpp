@@ -230,7 +230,9 @@ bool sourceKind(const std::string& file, const uint8_t* bytes, size_t size, Layo
     *kind = SOURCE_ASCII;
     return true;
   }
-  const bool binary = size > 0 && std::memchr(bytes, 0, size);
+  // Every record of the RANDOM layout holds bytes 0 (its spare fields at the least), text has
+  // none: the first records tell, without reading a long file through.
+  const bool binary = size > 0 && std::memchr(bytes, 0, std::min<size_t>(size, size_t{1} << 16));
   if (binary && size % RECORD_LEN != 0) {
     // Bytes 0 are the RANDOM layout's, but its files are whole records: this is some other
     // file (a picture, an archive), whose bytes read as records would give nonsense.
