@@ -694,7 +694,7 @@ RowOutcome priceOf(RowReader* rr, const Line& line, const Field& f, const char* 
   char q[48];
   quoted(f, q, sizeof q);
   if (p == PRICE_NEGATIVE) report(*rr->r, line.number, "negative %s %s", what, q);
-  else if (p == PRICE_HUGE) report(*rr->r, line.number, "the %s %s is too large for a price", what, q);
+  else if (p == PRICE_HUGE) report(*rr->r, line.number, "the %s %s is out of the range of numbers", what, q);
   else report(*rr->r, line.number, "bad %s %s: not a number", what, q);
   return ROW_BAD;
 }
