@@ -6,7 +6,9 @@
 // moves nothing and costs two comparisons. Only a row that crosses one computes levels, and
 // it steps from the level it crossed, with the level prices it needs kept in a small table,
 // so a percent scale calls pow when the chart first comes near a level, not at every row.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -224,85 +226,110 @@ template <ScaleKind K>
   return true;
 }
 
-bool finite(const Row& r) { return std::isfinite(r.high) && std::isfinite(r.low) && std::isfinite(r.close); }
+// A row refused: a price that is not a number, or not above the floor.
+[[gnu::noinline]] bool refuse(Builder* b, const Row& row) {
+  if (b->error != BuildError::None) return false;
+  const bool finite = std::isfinite(row.high) && std::isfinite(row.low) && std::isfinite(row.close);
+  return fail(b, finite ? BuildError::PriceNotPositive : BuildError::NotANumber);
+}
 
 // The first row: its close's box k0, and for highlow and lowhigh, its own high and low.
 template <ScaleKind K>
-[[gnu::noinline]] bool feedFirst(Builder* b, const Row& row, double hi, double lo) {
+[[gnu::noinline]] bool feedFirst(Builder* b, const Row& row) {
   Chart& c = b->chart;
   const Level k0 = levelUp(c.scale, row.close);
   if (outOfRange(k0)) return fail(b, BuildError::OutOfRange);
   b->first = k0;
   b->firstTime = row.time;
   aim<K>(b, Phase::FirstBox, k0);
-  if (c.method != Method::Close && !move<K>(b, hi, lo, 0, row.time)) return false;
+  if (c.method != Method::Close && !move<K>(b, row.high, row.low, 0, row.time)) return false;
   c.rows = 1;
   c.last = row;
   return true;
 }
 
-// A row that may move the chart, or may be refused.
+// A row of numbers above the floor that may move the chart.
 template <ScaleKind K>
-[[gnu::noinline]] bool feedSlow(Builder* b, const Row& row) {
-  if (b->error != BuildError::None) return false;
-  if (!finite(row)) return fail(b, BuildError::NotANumber);
-  if (!(row.high > b->floorPrice && row.low > b->floorPrice && row.close > b->floorPrice))
-    return fail(b, BuildError::PriceNotPositive);
+[[gnu::noinline, gnu::flatten]] bool feedMove(Builder* b, const Row& row) {
+  if (b->phase == Phase::NoRow) [[unlikely]] {
+    return b->error == BuildError::None && feedFirst<K>(b, row);
+  }
   Chart& c = b->chart;
-  double hi = row.high, lo = row.low;
-  if (c.method == Method::Close) hi = lo = row.close;
-  if (b->phase == Phase::NoRow) [[unlikely]] return feedFirst<K>(b, row, hi, lo);
-  if (!move<K>(b, hi, lo, c.rows, row.time)) return false;
+  const bool byClose = c.method == Method::Close;
+  if (!move<K>(b, byClose ? row.close : row.high, byClose ? row.close : row.low, c.rows, row.time)) return false;
   c.rows++;
   c.last = row;
   return true;
 }
 
-// Whether a row moves nothing: within both thresholds, every price a number and above the
-// floor. hi < upCut and lo > downCut are false for a NaN; the rest keeps out infinities, a NaN
-// close, and prices at or below the floor. Two lanes at a time, and one branch on the whole:
-// its parts are as hard to foresee as each other.
+// The test of a row, two lanes at a time: whether every price is a number above the floor
+// (valid), and whether the prices the method reads lie within both thresholds as well, so
+// that the row moves nothing (quiet). hi < upCut and lo > downCut are false for a NaN.
 typedef double Pair __attribute__((vector_size(16)));
-[[gnu::always_inline]] inline bool quiet(const Row& row, bool byClose, double upCut, double downCut, double f) {
-  const double hi = byClose ? row.close : row.high, lo = byClose ? row.close : row.low;
-  const auto a = Pair{hi, downCut} < Pair{upCut, lo};
-  const auto b = Pair{row.close, row.high} > Pair{f, f};
-  const auto c = Pair{row.close, row.low} < Pair{kInf, kInf};
-  const auto all = a & b & c;
-  return (all[0] & all[1]) != 0;
+typedef int64_t Mask __attribute__((vector_size(16)));
+
+struct Lanes {
+  Pair cuts;  // {upCut, -downCut}: -lo < -downCut is lo > downCut
+  Pair floor, inf;
+};
+
+Lanes lanesOf(const Builder* b) {
+  return Lanes{Pair{b->upCut, -b->downCut}, Pair{b->floorPrice, b->floorPrice}, Pair{kInf, kInf}};
 }
 
-bool feedSlowAny(Builder* b, const Row& row) {
-  switch (b->chart.scale.kind) {
-    case ScaleKind::Fixed:
-      return feedSlow<ScaleKind::Fixed>(b, row);
-    case ScaleKind::Traditional:
-      return feedSlow<ScaleKind::Traditional>(b, row);
-    case ScaleKind::Percent:
-      break;
+[[gnu::always_inline]] inline Mask validLanes(const Row& row, const Lanes& l) {
+  Pair hl, lc;
+  std::memcpy(&hl, &row.high, sizeof hl);  // {high, low}
+  std::memcpy(&lc, &row.low, sizeof lc);   // {low, close}
+  return (hl > l.floor) & (lc > l.floor) & (hl < l.inf) & (lc < l.inf);
+}
+
+template <bool ByClose>
+[[gnu::always_inline]] inline bool quiet(const Row& row, const Lanes& l) {
+  Pair read;
+  if constexpr (ByClose) {
+    read = Pair{row.close, row.close};
+  } else {
+    std::memcpy(&read, &row.high, sizeof read);
   }
-  return feedSlow<ScaleKind::Percent>(b, row);
+  const Mask flipped = std::bit_cast<Mask>(read) ^ Mask{0, std::numeric_limits<int64_t>::min()};
+  const Mask ok = (std::bit_cast<Pair>(flipped) < l.cuts) & validLanes(row, l);
+  return (ok[0] & ok[1]) != 0;
 }
 
-// The rows of buildChart, the scale's kind known: the usual row costs its test alone, the
-// count of rows and the last row being set when a row moves the chart and at the end.
-template <ScaleKind K>
+bool valid(const Row& row, const Lanes& l) {
+  const Mask v = validLanes(row, l);
+  return (v[0] & v[1]) != 0;
+}
+
+// The rows of buildChart, the scale's kind and the method known: the usual row costs its test
+// alone, the count of rows and the last row being set when a row moves the chart and at the
+// end.
+template <ScaleKind K, bool ByClose>
 void feedAll(Builder* b, std::span<const Row> rows) {
-  const bool byClose = b->chart.method == Method::Close;
-  const double f = b->floorPrice;
-  double upCut = b->upCut, downCut = b->downCut;
+  Lanes l = lanesOf(b);
   const size_t n = rows.size();
   for (size_t i = 0; i < n; i++) {
-    if (quiet(rows[i], byClose, upCut, downCut, f)) [[likely]] continue;
+    const Row& row = rows[i];
+    if (quiet<ByClose>(row, l)) [[likely]] continue;
     b->chart.rows = static_cast<int64_t>(i);
-    if (!feedSlow<K>(b, rows[i])) return;
-    upCut = b->upCut;
-    downCut = b->downCut;
+    if (!valid(row, l)) [[unlikely]] {
+      refuse(b, row);
+      return;
+    }
+    if (!feedMove<K>(b, row)) return;
+    l = lanesOf(b);
   }
   if (n > 0) {
     b->chart.rows = static_cast<int64_t>(n);
     b->chart.last = rows[n - 1];
   }
+}
+
+template <ScaleKind K>
+void feedAllOf(Builder* b, std::span<const Row> rows) {
+  if (b->chart.method == Method::Close) feedAll<K, true>(b, rows);
+  else feedAll<K, false>(b, rows);
 }
 
 }  // namespace
@@ -328,12 +355,23 @@ void builderStart(Builder* b, const Scale& scale, Method method, int reversal) {
 }
 
 bool builderFeed(Builder* b, const Row& row) {
-  if (quiet(row, b->chart.method == Method::Close, b->upCut, b->downCut, b->floorPrice)) {
+  const Lanes l = lanesOf(b);
+  const bool still = b->chart.method == Method::Close ? quiet<true>(row, l) : quiet<false>(row, l);
+  if (still) {
     b->chart.rows++;
     b->chart.last = row;
     return true;
   }
-  return feedSlowAny(b, row);
+  if (!valid(row, l)) return refuse(b, row);
+  switch (b->chart.scale.kind) {
+    case ScaleKind::Fixed:
+      return feedMove<ScaleKind::Fixed>(b, row);
+    case ScaleKind::Traditional:
+      return feedMove<ScaleKind::Traditional>(b, row);
+    case ScaleKind::Percent:
+      break;
+  }
+  return feedMove<ScaleKind::Percent>(b, row);
 }
 
 BuildError buildChart(std::span<const Row> rows, const Scale& scale, Method method, int reversal, Chart* out,
@@ -344,13 +382,13 @@ BuildError buildChart(std::span<const Row> rows, const Scale& scale, Method meth
   builderStart(&b, scale, method, reversal);
   switch (scale.kind) {
     case ScaleKind::Fixed:
-      feedAll<ScaleKind::Fixed>(&b, rows);
+      feedAllOf<ScaleKind::Fixed>(&b, rows);
       break;
     case ScaleKind::Traditional:
-      feedAll<ScaleKind::Traditional>(&b, rows);
+      feedAllOf<ScaleKind::Traditional>(&b, rows);
       break;
     case ScaleKind::Percent:
-      feedAll<ScaleKind::Percent>(&b, rows);
+      feedAllOf<ScaleKind::Percent>(&b, rows);
       break;
   }
   *out = std::move(b.chart);
