@@ -4,9 +4,10 @@
 // The series is a seeded random walk of highs, lows and closes: the log of the close moves
 // by 0.5% a row and is pulled gently back towards 1,000, so a million rows stay between
 // about 300 and 3,000 and cross the traditional bands at 500 and 1,000 again and again.
-// Each scale is run with a box about as wide as a row's move (the usual case) and with a
-// finer one that makes nearly every row fill boxes (the worst case); the counter
-// "moves/row" says how many rows filled boxes.
+// The boxes: fixed:10, traditional (0.5% to 5% here) and percent:1 fill boxes on about one
+// row in ten; fixed:5, as wide as a row's move, on one in three; fixed:1 and percent:0.25 on
+// nearly every row (the worst case). The counter "moves/row" says how many rows filled
+// boxes: a row costs about 1 ns, and one that fills boxes some 25 ns more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -46,12 +47,13 @@ pnf::Scale scaleOf(int which) {
     case 1: return pnf::fixedScale(1);
     case 2: return pnf::traditionalScale();
     case 3: return pnf::percentScale(1);
-    default: return pnf::percentScale(0.25);
+    case 4: return pnf::percentScale(0.25);
+    default: return pnf::fixedScale(10);
   }
 }
 
 const char* scaleName(int which) {
-  static const char* names[] = {"fixed:5", "fixed:1", "traditional", "percent:1", "percent:0.25"};
+  static const char* names[] = {"fixed:5", "fixed:1", "traditional", "percent:1", "percent:0.25", "fixed:10"};
   return names[which];
 }
 
@@ -76,7 +78,7 @@ void BM_BuildChart(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildChart)
     ->ArgNames({"scale", "method"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {static_cast<int>(pnf::Method::HighLow)}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {static_cast<int>(pnf::Method::HighLow)}})
     ->Args({0, static_cast<int>(pnf::Method::Close)})
     ->Args({3, static_cast<int>(pnf::Method::LowHigh)})
     ->Unit(benchmark::kMillisecond);
@@ -94,6 +96,6 @@ void BM_BuilderFeed(benchmark::State& state) {
   }
   report(state, b.chart);
 }
-BENCHMARK(BM_BuilderFeed)->ArgName("scale")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuilderFeed)->ArgName("scale")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
