@@ -48,17 +48,19 @@ void takeAnalysis(BoxView* v) {
   }
 }
 
+void takeChart(BoxView* v);
+
 void buildChart(BoxView* v) {
   v->error.clear();
   // One builder over the rows, its chart's room kept from one build to the next: a change of
   // box on a long series allocates nothing new.
   const BoxRequest request = requestOf(*v);
   pnf::Scale scale = requestScale(request);
-  bool ok = request.scale != SCALE_ATR || pnf::atrScale(v->rows, request.atrRows, &scale);
+  bool ok = request.scale != SCALE_ATR || pnf::atrScale(v->input.source.rows, request.atrRows, &scale);
   if (ok) {
     v->builder.chart = std::move(v->chart);
     pnf::builderStart(&v->builder, scale, requestMethod(request), request.reversalBoxes);
-    for (const pnf::Row& r : v->rows)
+    for (const pnf::Row& r : v->input.source.rows)
       if (!pnf::builderFeed(&v->builder, r)) {
         ok = false;
         break;
@@ -68,7 +70,7 @@ void buildChart(BoxView* v) {
   if (!ok) {
     // The message every command gives, without the program's name and its end of line.
     std::string messages;
-    chartRows(v->rows, request, v->file, &v->chart, &messages);
+    chartRows(v->input.source.rows, request, v->file, &v->chart, &messages);
     if (messages.compare(0, 10, "boxfolio: ") == 0) messages.erase(0, 10);
     const size_t nl = messages.find('\n');
     if (nl != std::string::npos) messages.resize(nl);
@@ -76,6 +78,11 @@ void buildChart(BoxView* v) {
     v->chart.columns.clear();
     v->chart.runs.clear();
   }
+  takeChart(v);
+}
+
+// What the screen needs of a chart that stands: its scale, its reading, its levels.
+void takeChart(BoxView* v) {
   v->scale = v->chart.scale;
   takeAnalysis(v);
   v->low = v->high = 0;
@@ -186,10 +193,11 @@ int64_t firstRowOf(const BoxView& v, int64_t column) {
 
 // ---- Text -------------------------------------------------------------------------------
 
-std::string timeText(pnf::Time t) {
+// A row's time as its file wrote it (its zone too).
+std::string rowTime(const BoxView& v, int64_t row, pnf::Time t) {
   if (pnf::timeDate(t) == 0) return "no date";
   std::string s;
-  appendTime(&s, t);
+  appendRowTime(&s, v.input, row, t);
   return s;
 }
 
@@ -268,7 +276,7 @@ double snapPercent(double p, bool up) {
 // A box of 1-2-5 steps near a twentieth of the mean true range, for a switch to fixed boxes.
 double defaultBox(const BoxView& v) {
   pnf::Scale atr;
-  const double box = pnf::atrScale(v.rows, 14, &atr) && atr.box > 0 ? atr.box : 1;
+  const double box = pnf::atrScale(v.input.source.rows, 14, &atr) && atr.box > 0 ? atr.box : 1;
   return nextBoxStep(box * 0.999, true);
 }
 
@@ -335,9 +343,13 @@ ViewGeometry viewGeometry(const BoxView& v) {
 }
 
 void viewOpen(BoxView* v, ChartedInput input, const ViewSettings& settings, int gridRows, int gridCols) {
-  v->name = std::move(input.name);
-  v->file = std::move(input.file);
-  v->rows = std::move(input.rows);
+  v->name = input.name.empty() ? std::string("standard input") : input.name;
+  v->file = input.file;
+  // A chart the input came with, of every row on these settings, is not built again.
+  const bool built = !input.chart.columns.empty() && input.chart.rows == static_cast<int64_t>(input.source.rows.size());
+  v->input = std::move(input);
+  if (built) v->chart = std::move(v->input.chart);
+  v->input.chart = pnf::Chart{};
   v->settings = settings;
   if (v->settings.scale == SCALE_FIXED && !(v->settings.box > 0)) v->settings.box = defaultBox(*v);
   v->gridRows = gridRows;
@@ -346,7 +358,8 @@ void viewOpen(BoxView* v, ChartedInput input, const ViewSettings& settings, int 
   v->fitLevels = true;
   v->cursor = false;
   v->help = false;
-  buildChart(v);
+  if (built) takeChart(v);
+  else buildChart(v);
   settle(v);
 }
 
@@ -355,7 +368,7 @@ void viewOpen(BoxView* v, std::string name, std::vector<pnf::Row> rows, const Vi
   ChartedInput input;
   input.name = std::move(name);
   input.file = input.name;
-  input.rows = std::move(rows);
+  input.source.rows = std::move(rows);
   viewOpen(v, std::move(input), settings, gridRows, gridCols);
 }
 
@@ -379,7 +392,14 @@ void viewRebuild(BoxView* v) {
 }
 
 void viewReplaceRows(BoxView* v, std::vector<pnf::Row> rows) {
-  v->rows = std::move(rows);
+  ChartedInput input;
+  input.source.rows = std::move(rows);
+  viewReplaceRows(v, std::move(input));
+}
+
+void viewReplaceRows(BoxView* v, ChartedInput input) {
+  v->input = std::move(input);
+  v->input.chart = pnf::Chart{};
   const bool fit = v->fitLevels;
   viewRebuild(v);
   v->fitLevels = fit;
@@ -564,14 +584,15 @@ std::string viewStatus(const BoxView& v) {
     const pnf::BoxRun& lastRun = v.chart.runs[c.firstRun + c.runCount - 1];
     snprintf(text, sizeof text, "column %lld %c: %s filled %s (row %lld); the column %s to %s",
              static_cast<long long>(v.cursorColumn + 1), c.rising ? 'X' : 'O',
-             viewPrice(pnf::levelPrice(v.scale, v.cursorLevel), g.decimals).c_str(), timeText(run.time).c_str(),
-             static_cast<long long>(run.row + 1), timeText(firstRun.time).c_str(), timeText(lastRun.time).c_str());
+             viewPrice(pnf::levelPrice(v.scale, v.cursorLevel), g.decimals).c_str(), rowTime(v, run.row, run.time).c_str(),
+             static_cast<long long>(run.row + 1), rowTime(v, firstRun.row, firstRun.time).c_str(),
+             rowTime(v, lastRun.row, lastRun.time).c_str());
     return s + text;
   }
   s += statusLine(v.chart, v.analysis);
   s += "; last close ";
   appendReadablePrice(&s, v.chart.last.close, std::max(g.decimals, 2));
-  s += " on " + timeText(v.chart.last.time);
+  s += " on " + rowTime(v, v.chart.rows - 1, v.chart.last.time);
   return s;
 }
 

@@ -45,7 +45,9 @@ struct ViewLine {
 struct BoxView {
   std::string name;               // the ticker or the file's name, for the title
   std::string file;               // the file as messages name it
-  std::vector<pnf::Row> rows;     // kept, so that every change of settings rebuilds the chart
+  // The rows (input.source.rows), kept so that every change of settings builds the chart
+  // again, and how the file wrote their times; input.chart is not used.
+  ChartedInput input;
   ViewSettings settings;
   pnf::Chart chart;
   pnf::Builder builder;           // kept, so that a rebuild reuses its room
@@ -100,6 +102,7 @@ void viewRebuild(BoxView* v);
 
 // New rows (a file that grew or changed): the chart is rebuilt; at the newest column the view
 // stays at the newest, elsewhere it keeps its first column.
+void viewReplaceRows(BoxView* v, ChartedInput input);
 void viewReplaceRows(BoxView* v, std::vector<pnf::Row> rows);
 
 void viewResize(BoxView* v, int rows, int cols);

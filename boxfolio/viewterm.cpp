@@ -12,6 +12,7 @@
 
 #include "boxfolio/series.h"
 #include "boxfolio/view.h"
+#include "common/report.h"
 #include "platform/terminal/term_cells.h"
 #include "platform/terminal/terminal.h"
 
@@ -23,16 +24,42 @@ int64_t monotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Reads the rows again while the screen is taken: the reader's message, which would go to
+// Reads the request's input into memory, with a line on stderr (when it is a terminal) that
+// counts the rows as they come, and charts it. False with the reader's message on stderr.
+bool loadInput(const BoxRequest& request, ChartedInput* in, bool progress) {
+  std::string messages;
+  in->source.rows.clear();
+  in->source.places.clear();
+  int64_t count = 0;
+  const std::string shown = printableName(request.input.c_str());
+  bool ok = streamPriceRowsWith(
+      request,
+      [&](const pnf::Row& row, const RowPlace& place) {
+        in->source.rows.push_back(row);
+        in->source.places.push_back(place);
+        if (progress && (++count & 0xFFFFF) == 0) {
+          fprintf(stderr, "\rboxfolio: reading %s: %lld rows", shown.c_str(), static_cast<long long>(count));
+          fflush(stderr);
+        }
+        return true;
+      },
+      &in->source, &messages);
+  if (progress) fputs("\r\x1b[K", stderr);
+  in->name = in->source.name;
+  in->file = in->source.file;
+  if (ok) ok = chartRows(in->source.rows, request, in->file, &in->chart, &messages);
+  fputs(messages.c_str(), stderr);
+  return ok;
+}
+
+// Reads the input again while the screen is taken: the reader's message, which would go to
 // stderr, comes back as text instead.
-bool reloadRows(const BoxRequest& request, std::vector<pnf::Row>* rows, std::string* message) {
+bool reloadInput(const BoxRequest& request, ChartedInput* in, std::string* message) {
   fflush(stderr);
   FILE* capture = tmpfile();
   const int saved = dup(STDERR_FILENO);
   if (capture && saved >= 0) dup2(fileno(capture), STDERR_FILENO);
-  ChartedInput input;
-  const bool ok = chartRequest(request, &input);
-  *rows = std::move(input.rows);
+  const bool ok = loadInput(request, in, false);
   fflush(stderr);
   if (capture && saved >= 0) {
     dup2(saved, STDERR_FILENO);
@@ -93,15 +120,8 @@ int viewMain(int argc, char** argv) {
     fputs("boxfolio view: --follow reads a file again, and standard input cannot be read twice\n", stderr);
     return 2;
   }
-  const bool progress = isatty(STDERR_FILENO);
-  if (progress) {
-    fprintf(stderr, "boxfolio: reading %s ...", request.input.c_str());
-    fflush(stderr);
-  }
   ChartedInput input;
-  const bool loaded = chartRequest(request, &input);
-  if (progress) fputs("\r\x1b[K", stderr);
-  if (!loaded) return 1;
+  if (!loadInput(request, &input, isatty(STDERR_FILENO))) return 1;
   const std::string file = input.file;
   BoxView view;
   viewOpen(&view, std::move(input), viewSettingsFrom(request), 24, 80);
@@ -178,9 +198,9 @@ int viewMain(int argc, char** argv) {
       const FileMark now = fileMark(file);
       if (!sameMark(now, mark)) {
         mark = now;
-        std::vector<pnf::Row> fresh;
+        ChartedInput fresh;
         std::string message;
-        if (reloadRows(again, &fresh, &message)) {
+        if (reloadInput(again, &fresh, &message)) {
           viewReplaceRows(&view, std::move(fresh));
           view.note.clear();
         } else {
