@@ -136,7 +136,7 @@ void BM_FirstFrameOfAMillionRows(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     ChartedInput input;
-    if (!chartRequest(request, &input)) {
+    if (!viewLoad(request, &input, false)) {
       state.SkipWithError("the CSV was not read");
       break;
     }

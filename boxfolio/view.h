@@ -126,5 +126,9 @@ double nextBoxStep(double box, bool up);
 // A price as the labels write it: thousands grouped, `decimals` places.
 std::string viewPrice(double price, int decimals);
 
+// Reads the request's input into memory and charts it, with a line on stderr that counts the
+// rows as they come when `progress`. False with the reader's message on stderr.
+bool viewLoad(const BoxRequest& request, ChartedInput* in, bool progress);
+
 // `boxfolio view`: argv[0] is "view". Returns the exit status.
 int viewMain(int argc, char** argv);

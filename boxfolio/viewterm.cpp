@@ -24,34 +24,6 @@ int64_t monotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Reads the request's input into memory, with a line on stderr (when it is a terminal) that
-// counts the rows as they come, and charts it. False with the reader's message on stderr.
-bool loadInput(const BoxRequest& request, ChartedInput* in, bool progress) {
-  std::string messages;
-  in->source.rows.clear();
-  in->source.places.clear();
-  int64_t count = 0;
-  const std::string shown = printableName(request.input.c_str());
-  bool ok = streamPriceRowsWith(
-      request,
-      [&](const pnf::Row& row, const RowPlace& place) {
-        in->source.rows.push_back(row);
-        in->source.places.push_back(place);
-        if (progress && (++count & 0xFFFFF) == 0) {
-          fprintf(stderr, "\rboxfolio: reading %s: %lld rows", shown.c_str(), static_cast<long long>(count));
-          fflush(stderr);
-        }
-        return true;
-      },
-      &in->source, &messages);
-  if (progress) fputs("\r\x1b[K", stderr);
-  in->name = in->source.name;
-  in->file = in->source.file;
-  if (ok) ok = chartRows(in->source.rows, request, in->file, &in->chart, &messages);
-  fputs(messages.c_str(), stderr);
-  return ok;
-}
-
 // Reads the input again while the screen is taken: the reader's message, which would go to
 // stderr, comes back as text instead.
 bool reloadInput(const BoxRequest& request, ChartedInput* in, std::string* message) {
@@ -59,7 +31,7 @@ bool reloadInput(const BoxRequest& request, ChartedInput* in, std::string* messa
   FILE* capture = tmpfile();
   const int saved = dup(STDERR_FILENO);
   if (capture && saved >= 0) dup2(fileno(capture), STDERR_FILENO);
-  const bool ok = loadInput(request, in, false);
+  const bool ok = viewLoad(request, in, false);
   fflush(stderr);
   if (capture && saved >= 0) {
     dup2(saved, STDERR_FILENO);
@@ -108,6 +80,35 @@ constexpr int FOLLOW_CHECK_MS = 250;
 
 }  // namespace
 
+bool viewLoad(const BoxRequest& request, ChartedInput* in, bool progress) {
+  // A file that reads in a blink is read whole; a long one row by row, counted on the way.
+  struct stat st;
+  if (!progress || stat(request.input.c_str(), &st) != 0 || st.st_size < (32 << 20)) return chartRequest(request, in);
+  std::string messages;
+  in->source.rows.clear();
+  in->source.places.clear();
+  int64_t count = 0;
+  const std::string shown = printableName(request.input.c_str());
+  bool ok = streamPriceRowsWith(
+      request,
+      [&](const pnf::Row& row, const RowPlace& place) {
+        in->source.rows.push_back(row);
+        in->source.places.push_back(place);
+        if (progress && (++count & 0xFFFFF) == 0) {
+          fprintf(stderr, "\rboxfolio: reading %s: %lld rows", shown.c_str(), static_cast<long long>(count));
+          fflush(stderr);
+        }
+        return true;
+      },
+      &in->source, &messages);
+  if (progress) fputs("\r\x1b[K", stderr);
+  in->name = in->source.name;
+  in->file = in->source.file;
+  if (ok) ok = chartRows(in->source.rows, request, in->file, &in->chart, &messages);
+  fputs(messages.c_str(), stderr);
+  return ok;
+}
+
 int viewMain(int argc, char** argv) {
   BoxRequest request;
   const int status = parseRequest(CMD_VIEW, argc, argv, &request);
@@ -121,7 +122,7 @@ int viewMain(int argc, char** argv) {
     return 2;
   }
   ChartedInput input;
-  if (!loadInput(request, &input, isatty(STDERR_FILENO))) return 1;
+  if (!viewLoad(request, &input, isatty(STDERR_FILENO))) return 1;
   const std::string file = input.file;
   BoxView view;
   viewOpen(&view, std::move(input), viewSettingsFrom(request), 24, 80);
