@@ -158,15 +158,14 @@ void settle(BoxView* v) {
       if (v->cursorColumn >= v->first + g.chartCols) v->first = v->cursorColumn - g.chartCols + 1;
       v->first = std::clamp<int64_t>(v->first, 0, maxFirst);
       v->follow = v->first == maxFirst;
-      if (!v->fitLevels || true) {
-        if (v->cursorLevel > v->top) {
-          v->top = v->cursorLevel;
-          v->fitLevels = false;
-        }
-        if (v->cursorLevel < v->top - g.chartRows + 1) {
-          v->top = v->cursorLevel + g.chartRows - 1;
-          v->fitLevels = false;
-        }
+      if (v->fitLevels) fitTop(v, g);
+      if (v->cursorLevel > v->top) {
+        v->top = v->cursorLevel;
+        v->fitLevels = false;
+      }
+      if (v->cursorLevel < v->top - g.chartRows + 1) {
+        v->top = v->cursorLevel + g.chartRows - 1;
+        v->fitLevels = false;
       }
     }
   }
@@ -236,12 +235,10 @@ const char* const kHelpLines[] = {
 constexpr uint32_t kGreen = 0x22C55E, kRed = 0xEF4444, kYellow = 0xEAB308, kGrey = 0x9CA3AF, kBlue = 0x60A5FA;
 constexpr uint32_t kBuyBg = 0x14532D, kSellBg = 0x7F1D1D, kStatusBg = 0x1F2937, kWhite = 0xF9FAFB;
 
+// Scrolls the columns (settle says whether the newest is in view again).
 void pageColumns(BoxView* v, int64_t by) {
-  const ViewGeometry g = viewGeometry(*v);
-  v->first += by;
+  v->first = std::clamp<int64_t>(v->first + by, 0, newestFirst(*v, viewGeometry(*v).chartCols));
   v->follow = false;
-  v->first = std::clamp<int64_t>(v->first, 0, newestFirst(*v, g.chartCols));
-  (void)g;
 }
 
 void scrollLevels(BoxView* v, Level by) {
