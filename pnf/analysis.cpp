@@ -47,9 +47,23 @@ Level objectiveLevel(const Chart& chart, const Column& c, double target) {
   return c.rising ? levelMeetingUp(chart.scale, target) : levelMeetingDown(chart.scale, target);
 }
 
+// The run that filled level k of column c, as boxAt finds it, by a search without branches
+// to mispredict (the events of a chart fall on boxes no predictor can guess).
+const BoxRun& runAt(const Chart& chart, const Column& c, Level k) {
+  const BoxRun* base = chart.runs.data() + c.firstRun;
+  const Level toward = c.rising ? 1 : -1;  // the direction the runs go
+  size_t n = c.runCount;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = (base[half].from - k) * toward <= 0 ? base + half : base;
+    n -= half;
+  }
+  return *base;
+}
+
 Event boxEvent(const Chart& chart, EventKind kind, size_t column, Level level) {
   const Column& c = chart.columns[column];
-  const BoxRun& run = boxAt(chart, c, level);
+  const BoxRun& run = runAt(chart, c, level);
   Event e{};
   e.kind = kind;
   e.column = column;
@@ -59,20 +73,6 @@ Event boxEvent(const Chart& chart, EventKind kind, size_t column, Level level) {
   e.time = run.time;
   return e;
 }
-
-// The events of one column, put in the order their boxes were filled before they join the
-// list: a column's boxes are filled from its start on.
-struct ColumnEvents {
-  struct Entry {
-    Level depth;  // how far from the column's first box
-    Event event;
-  };
-  Entry entries[8];
-  int count = 0;
-  void add(const Column& c, const Event& e, Level boxLevel) {
-    entries[count++] = Entry{c.rising ? boxLevel - c.bottom : c.top - boxLevel, e};
-  }
-};
 
 // The latest lowest O bottom (or highest X top) among the columns from `from` to the newest
 // one pushed: a window whose both ends only move right, so a deque of candidates answers it
@@ -113,7 +113,6 @@ void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* event
     e.status = ObjectiveStatus::Cancelled;
     e.doneColumn = by.column;
     e.doneLevel = by.level;
-    e.doneRow = by.row;
     e.doneTime = by.time;
   }
   pending->clear();
@@ -131,12 +130,11 @@ void meetReached(const Chart& chart, size_t j, std::vector<PendingObjective>* pe
     // The first box at or beyond it (the column cannot start past it: the column before
     // would then have met it).
     const Level at = c.rising ? std::max(p.level, c.bottom) : std::min(p.level, c.top);
-    const BoxRun& run = boxAt(chart, c, at);
+    const BoxRun& run = runAt(chart, c, at);
     Event& e = (*events)[p.event];
     e.status = ObjectiveStatus::Met;
     e.doneColumn = j;
     e.doneLevel = at;
-    e.doneRow = run.row;
     e.doneTime = run.time;
   }
 }
@@ -251,8 +249,24 @@ void analyzeChart(const Chart& chart, Analysis* out) {
 
   for (size_t j = 0; j < cols.size(); j++) {
     const Column& c = cols[j];
-    ColumnEvents here;
-    int objectiveEntry = -1;  // the entry of the objective this column counts, if any
+    // The runs of a column a few ahead, whose boxes the events will look up: the loads of the
+    // search then find them in the cache.
+    if (j + 8 < cols.size()) {
+      const Column& ahead = cols[j + 8];
+      __builtin_prefetch(chart.runs.data() + ahead.firstRun);
+      __builtin_prefetch(chart.runs.data() + ahead.firstRun + ahead.runCount / 2);
+      __builtin_prefetch(chart.runs.data() + ahead.firstRun + ahead.runCount - 1);
+    }
+    // This column's events join the list as they are found, then are put in the order their
+    // boxes were filled (a column's boxes are filled from its start on; events at one box keep
+    // the order they were found in).
+    const size_t first = events.size();
+    Level depth[8];
+    int count = 0;
+    auto add = [&](const Event& e, Level box) {
+      depth[count++] = c.rising ? box - c.bottom : c.top - box;
+      events.push_back(e);
+    };
     windowPush(c.rising ? &highs : &lows, cols, j);
 
     if (j >= 1) {
@@ -263,14 +277,14 @@ void analyzeChart(const Chart& chart, Analysis* out) {
         Event e = boxEvent(chart, pc.rising ? EventKind::BullishObjective : EventKind::BearishObjective, j, c.start());
         e.source = p;
         e.target = objectivePrice(chart, p);
-        objectiveEntry = here.count;
-        here.add(c, e, c.start());
+        add(e, c.start());
       }
       // A triple or quadruple breakout by one box, reversed.
-      if (isTripleOrQuadruple(previous) && (pc.rising ? pc.top == cols[p - 2].top + 1 : pc.bottom == cols[p - 2].bottom - 1)) {
+      if (isTripleOrQuadruple(previous) &&
+          (pc.rising ? pc.top == cols[p - 2].top + 1 : pc.bottom == cols[p - 2].bottom - 1)) {
         Event e = boxEvent(chart, pc.rising ? EventKind::BullTrap : EventKind::BearTrap, j, c.start());
         e.source = p;
-        here.add(c, e, c.start());
+        add(e, c.start());
       }
       // A pole: a column at least 3 levels past its predecessor of the kind, 2R boxes or more,
       // retraced by more than half.
@@ -280,24 +294,24 @@ void analyzeChart(const Chart& chart, Analysis* out) {
         if (pc.rising && pc.top >= cols[p - 2].top + 3 && n >= 2 * reversal && c.bottom <= pc.top - half) {
           Event e = boxEvent(chart, EventKind::HighPole, j, pc.top - half);
           e.source = p;
-          here.add(c, e, pc.top - half);
-        } else if (!pc.rising && pc.bottom <= cols[p - 2].bottom - 3 && n >= 2 * reversal && c.top >= pc.bottom + half) {
+          add(e, pc.top - half);
+        } else if (!pc.rising && pc.bottom <= cols[p - 2].bottom - 3 && n >= 2 * reversal &&
+                   c.top >= pc.bottom + half) {
           Event e = boxEvent(chart, EventKind::LowPole, j, pc.bottom + half);
           e.source = p;
-          here.add(c, e, pc.bottom + half);
+          add(e, pc.bottom + half);
         }
       }
     }
 
     // The column's own signal.
     const Pattern pattern = signalAt(chart, j);
-    int signalEntry = -1;
+    Event signal{};
     if (pattern != Pattern::None) {
       const Level at = c.rising ? std::max(c.bottom, cols[j - 2].top + 1) : std::min(c.top, cols[j - 2].bottom - 1);
-      Event e = boxEvent(chart, c.rising ? EventKind::BuySignal : EventKind::SellSignal, j, at);
-      e.pattern = pattern;
-      signalEntry = here.count;
-      here.add(c, e, at);
+      signal = boxEvent(chart, c.rising ? EventKind::BuySignal : EventKind::SellSignal, j, at);
+      signal.pattern = pattern;
+      add(signal, at);
     }
 
     // The trend line: broken by a column after the one that put it in force, or started by
@@ -309,17 +323,16 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       const Level at = lineLevelAt(line, j);
       if (support ? (!c.rising && c.bottom < at) : (c.rising && c.top > at)) {
         const Level past = support ? std::min(c.top, at - 1) : std::max(c.bottom, at + 1);
-        Event e = boxEvent(chart, EventKind::LineBreak, j, past);
-        e.line = line.kind;
-        e.source = line.startColumn;
-        here.add(c, e, past);
-        cause = e;
+        cause = boxEvent(chart, EventKind::LineBreak, j, past);
+        cause.line = line.kind;
+        cause.source = line.startColumn;
+        add(cause, past);
         from = line.startColumn;
         started = startLine(cols, support ? LineKind::BearishResistance : LineKind::BullishSupport, from, j, &lows,
                             &highs, &line);
       }
-    } else if (line.kind == LineKind::None && signalEntry >= 0) {
-      cause = here.entries[signalEntry].event;
+    } else if (line.kind == LineKind::None && pattern != Pattern::None) {
+      cause = signal;
       started = startLine(cols, c.rising ? LineKind::BullishSupport : LineKind::BearishResistance, from, j, &lows,
                           &highs, &line);
     }
@@ -333,20 +346,22 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       e.row = cause.row;
       e.time = cause.time;
       e.source = j;
-      here.add(c, e, cause.level);
+      add(e, cause.level);
     }
 
-    // Into the list in the order the boxes were filled (entries at one box keep their order).
-    int order[8];
-    for (int i = 0; i < here.count; i++) order[i] = i;
-    std::stable_sort(order, order + here.count,
-                     [&](int a, int b) { return here.entries[a].depth < here.entries[b].depth; });
     size_t objectiveEvent = NO_INDEX;
-    for (int i = 0; i < here.count; i++) {
-      const int k = order[i];
-      if (k == objectiveEntry) objectiveEvent = events.size();
-      if (k == signalEntry) out->signal = events.size();
-      events.push_back(here.entries[k].event);
+    if (count > 0) {
+      for (int i = 1; i < count; i++)
+        for (int k = i; k > 0 && depth[k - 1] > depth[k]; k--) {
+          std::swap(depth[k - 1], depth[k]);
+          std::swap(events[first + static_cast<size_t>(k) - 1], events[first + static_cast<size_t>(k)]);
+        }
+      for (size_t i = first; i < events.size(); i++) {
+        const EventKind k = events[i].kind;
+        if (k == EventKind::BullishObjective || k == EventKind::BearishObjective) objectiveEvent = i;
+        if (k == EventKind::BuySignal || k == EventKind::SellSignal) out->signal = i;
+        if (k == EventKind::LineStart) line.startEvent = i;
+      }
     }
 
     // Objectives: this column meets the pending ones of its kind; the new count waits for a
@@ -359,7 +374,7 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       pending->push_back(PendingObjective{objectiveLevel(chart, sc, e.target), objectiveEvent});
       std::push_heap(pending->begin(), pending->end(), sc.rising ? nearerUp : nearerDown);
     }
-    if (signalEntry >= 0) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
+    if (pattern != Pattern::None) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
     previous = pattern;
   }
 
@@ -369,18 +384,11 @@ void analyzeChart(const Chart& chart, Analysis* out) {
   if (line.kind != LineKind::None) {
     line.lastLevel = lineLevelAt(line, lastIndex);
     line.nextLevel = lineLevelAt(line, lastIndex + 1);
-    for (size_t i = events.size(); i-- > 0;)
-      if (events[i].kind == EventKind::LineStart) {
-        line.startEvent = i;
-        break;
-      }
   }
-  for (size_t i = events.size(); i-- > 0;) {
-    const Event& e = events[i];
-    if ((e.kind == EventKind::BullishObjective || e.kind == EventKind::BearishObjective) &&
-        e.status == ObjectiveStatus::Open)
-      out->openObjectives.push_back(i);
-  }
+  // The open objectives are the ones still pending.
+  for (const PendingObjective& p : bullish) out->openObjectives.push_back(p.event);
+  for (const PendingObjective& p : bearish) out->openObjectives.push_back(p.event);
+  std::sort(out->openObjectives.begin(), out->openObjectives.end(), [](size_t a, size_t b) { return a > b; });
   out->reverseLevel = last.rising ? last.top - reversal : last.bottom + reversal;
   out->reversePrice = levelPrice(chart.scale, out->reverseLevel);
   out->reverseDistance = out->reversePrice - chart.last.close;

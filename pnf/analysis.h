@@ -81,13 +81,12 @@ struct Event {
   // The column it came from: an objective's or a trap's signal column, a pole's tall column,
   // a broken line's start column, the column whose signal or break started a line.
   size_t source = NO_INDEX;
-  // Objectives: the price counted, and where it was met or cancelled (the box that met it,
-  // or the opposite signal's box).
+  // Objectives: the price counted, and where it was met or cancelled: the box that met it,
+  // or the opposite signal's box (boxAt gives its row).
   double target = 0;
   ObjectiveStatus status = ObjectiveStatus::Open;
   size_t doneColumn = NO_INDEX;
   Level doneLevel = 0;
-  int64_t doneRow = -1;
   Time doneTime = 0;
 };
 
