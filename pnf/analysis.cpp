@@ -15,6 +15,11 @@ Level clampedLevel(double k) {
   return static_cast<Level>(std::clamp(k, -limit, limit));
 }
 
+// levelPrice, with the fixed scale's product in line (the same product, so the same price).
+inline double priceAt(const Scale& s, Level k) {
+  return s.kind == ScaleKind::Fixed ? static_cast<double>(k) * s.box : levelPrice(s, k);
+}
+
 // The objective's reversal multiple: R up, R - 1 down (1 when R = 1).
 int64_t downMultiple(int reversal) { return reversal > 1 ? reversal - 1 : 1; }
 
@@ -22,17 +27,17 @@ int64_t downMultiple(int reversal) { return reversal > 1 ? reversal - 1 : 1; }
 // relative 1e-9; and of a falling column, at or below it.
 Level levelMeetingUp(const Scale& s, double target) {
   const double reach = target - 1e-9 * std::fabs(target);
-  Level k = levelDown(s, target);
-  while (k > -LEVEL_LIMIT && levelPrice(s, k - 1) >= reach) k--;
-  while (k < LEVEL_LIMIT && levelPrice(s, k) < reach) k++;
+  Level k = s.kind == ScaleKind::Fixed ? clampedLevel(std::ceil(target / s.box)) : levelDown(s, target);
+  while (k > -LEVEL_LIMIT && priceAt(s, k - 1) >= reach) k--;
+  while (k < LEVEL_LIMIT && priceAt(s, k) < reach) k++;
   return k;
 }
 
 Level levelMeetingDown(const Scale& s, double target) {
   const double reach = target + 1e-9 * std::fabs(target);
-  Level k = levelUp(s, target);
-  while (k < LEVEL_LIMIT && levelPrice(s, k + 1) <= reach) k++;
-  while (k > -LEVEL_LIMIT && levelPrice(s, k) > reach) k--;
+  Level k = s.kind == ScaleKind::Fixed ? clampedLevel(std::floor(target / s.box)) : levelUp(s, target);
+  while (k < LEVEL_LIMIT && priceAt(s, k + 1) <= reach) k++;
+  while (k > -LEVEL_LIMIT && priceAt(s, k) > reach) k--;
   return k;
 }
 
@@ -61,14 +66,15 @@ const BoxRun& runAt(const Chart& chart, const Column& c, Level k) {
   return *base;
 }
 
-Event boxEvent(const Chart& chart, EventKind kind, size_t column, Level level) {
+// A new event at the box of level `level` in column `column`, at the end of the list.
+Event& addBoxEvent(const Chart& chart, std::vector<Event>* events, EventKind kind, size_t column, Level level) {
   const Column& c = chart.columns[column];
   const BoxRun& run = runAt(chart, c, level);
-  Event e{};
+  Event& e = events->emplace_back();
   e.kind = kind;
   e.column = column;
   e.level = level;
-  e.price = levelPrice(chart.scale, level);
+  e.price = priceAt(chart.scale, level);
   e.row = run.row;
   e.time = run.time;
   return e;
@@ -99,13 +105,15 @@ size_t windowQuery(ExtremeWindow* w, size_t from) {
 }
 
 // Pending objectives, a heap by the level that meets them: the nearest on top.
+// Pending objectives, a heap by the price that meets them (the objective less its tolerance
+// of a relative 1e-9): the nearest on top.
 struct PendingObjective {
-  Level level;
+  double reach;
   size_t event;
 };
 
-bool nearerUp(const PendingObjective& a, const PendingObjective& b) { return a.level > b.level; }
-bool nearerDown(const PendingObjective& a, const PendingObjective& b) { return a.level < b.level; }
+bool nearerUp(const PendingObjective& a, const PendingObjective& b) { return a.reach > b.reach; }
+bool nearerDown(const PendingObjective& a, const PendingObjective& b) { return a.reach < b.reach; }
 
 void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* events, const Event& by) {
   for (const PendingObjective& p : *pending) {
@@ -124,14 +132,15 @@ void meetReached(const Chart& chart, size_t j, std::vector<PendingObjective>* pe
   auto nearer = c.rising ? nearerUp : nearerDown;
   while (!pending->empty()) {
     const PendingObjective p = pending->front();
-    if (c.rising ? c.top < p.level : c.bottom > p.level) break;
+    if (c.rising ? priceAt(chart.scale, c.top) < p.reach : priceAt(chart.scale, c.bottom) > p.reach) break;
     std::pop_heap(pending->begin(), pending->end(), nearer);
     pending->pop_back();
+    Event& e = (*events)[p.event];
     // The first box at or beyond it (the column cannot start past it: the column before
     // would then have met it).
-    const Level at = c.rising ? std::max(p.level, c.bottom) : std::min(p.level, c.top);
+    const Level level = objectiveLevel(chart, chart.columns[e.source], e.target);
+    const Level at = c.rising ? std::max(level, c.bottom) : std::min(level, c.top);
     const BoxRun& run = runAt(chart, c, at);
-    Event& e = (*events)[p.event];
     e.status = ObjectiveStatus::Met;
     e.doneColumn = j;
     e.doneLevel = at;
@@ -201,6 +210,10 @@ Pattern sellPattern(const std::vector<Column>& cols, size_t j) {
   return Pattern::DoubleBottom;
 }
 
+inline Pattern patternOf(const std::vector<Column>& cols, size_t j) {
+  return cols[j].rising ? buyPattern(cols, j) : sellPattern(cols, j);
+}
+
 bool isTripleOrQuadruple(Pattern p) {
   return p == Pattern::TripleTop || p == Pattern::QuadrupleTop || p == Pattern::TripleBottom ||
          p == Pattern::QuadrupleBottom;
@@ -210,7 +223,7 @@ bool isTripleOrQuadruple(Pattern p) {
 
 Pattern signalAt(const Chart& chart, size_t j) {
   if (j < 2 || j >= chart.columns.size()) return Pattern::None;
-  return chart.columns[j].rising ? buyPattern(chart.columns, j) : sellPattern(chart.columns, j);
+  return patternOf(chart.columns, j);
 }
 
 double objectivePrice(const Chart& chart, size_t j) {
@@ -221,8 +234,8 @@ double objectivePrice(const Chart& chart, size_t j) {
   // Each box counts at its own size, so a count across a change of box size adds the boxes
   // of each band at theirs; the sum of a column's box sizes is the span of its boxes.
   if (c.rising)
-    return levelPrice(s, c.bottom) + static_cast<double>(up) * (levelPrice(s, c.top) - levelPrice(s, c.bottom - 1));
-  return levelPrice(s, c.top) - static_cast<double>(down) * (levelPrice(s, c.top + 1) - levelPrice(s, c.bottom));
+    return priceAt(s, c.bottom) + static_cast<double>(up) * (priceAt(s, c.top) - priceAt(s, c.bottom - 1));
+  return priceAt(s, c.top) - static_cast<double>(down) * (priceAt(s, c.top + 1) - priceAt(s, c.bottom));
 }
 
 void analyzeChart(const Chart& chart, Analysis* out) {
@@ -255,7 +268,6 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       const Column& ahead = cols[j + 8];
       __builtin_prefetch(chart.runs.data() + ahead.firstRun);
       __builtin_prefetch(chart.runs.data() + ahead.firstRun + ahead.runCount / 2);
-      __builtin_prefetch(chart.runs.data() + ahead.firstRun + ahead.runCount - 1);
     }
     // This column's events join the list as they are found, then are put in the order their
     // boxes were filled (a column's boxes are filled from its start on; events at one box keep
@@ -263,9 +275,9 @@ void analyzeChart(const Chart& chart, Analysis* out) {
     const size_t first = events.size();
     Level depth[8];
     int count = 0;
-    auto add = [&](const Event& e, Level box) {
+    auto add = [&](EventKind kind, Level box) -> Event& {
       depth[count++] = c.rising ? box - c.bottom : c.top - box;
-      events.push_back(e);
+      return addBoxEvent(chart, &events, kind, j, box);
     };
     windowPush(c.rising ? &highs : &lows, cols, j);
 
@@ -274,79 +286,73 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       const Column& pc = cols[p];
       // The reversal that ended a signal's column makes its count.
       if (previous != Pattern::None) {
-        Event e = boxEvent(chart, pc.rising ? EventKind::BullishObjective : EventKind::BearishObjective, j, c.start());
+        Event& e = add(pc.rising ? EventKind::BullishObjective : EventKind::BearishObjective, c.start());
         e.source = p;
         e.target = objectivePrice(chart, p);
-        add(e, c.start());
       }
       // A triple or quadruple breakout by one box, reversed.
       if (isTripleOrQuadruple(previous) &&
-          (pc.rising ? pc.top == cols[p - 2].top + 1 : pc.bottom == cols[p - 2].bottom - 1)) {
-        Event e = boxEvent(chart, pc.rising ? EventKind::BullTrap : EventKind::BearTrap, j, c.start());
-        e.source = p;
-        add(e, c.start());
-      }
+          (pc.rising ? pc.top == cols[p - 2].top + 1 : pc.bottom == cols[p - 2].bottom - 1))
+        add(pc.rising ? EventKind::BullTrap : EventKind::BearTrap, c.start()).source = p;
       // A pole: a column at least 3 levels past its predecessor of the kind, 2R boxes or more,
       // retraced by more than half.
       if (p >= 2) {
         const int64_t n = pc.boxes();
         const Level half = n / 2 + 1;
-        if (pc.rising && pc.top >= cols[p - 2].top + 3 && n >= 2 * reversal && c.bottom <= pc.top - half) {
-          Event e = boxEvent(chart, EventKind::HighPole, j, pc.top - half);
-          e.source = p;
-          add(e, pc.top - half);
-        } else if (!pc.rising && pc.bottom <= cols[p - 2].bottom - 3 && n >= 2 * reversal &&
-                   c.top >= pc.bottom + half) {
-          Event e = boxEvent(chart, EventKind::LowPole, j, pc.bottom + half);
-          e.source = p;
-          add(e, pc.bottom + half);
-        }
+        if (pc.rising && pc.top >= cols[p - 2].top + 3 && n >= 2 * reversal && c.bottom <= pc.top - half)
+          add(EventKind::HighPole, pc.top - half).source = p;
+        else if (!pc.rising && pc.bottom <= cols[p - 2].bottom - 3 && n >= 2 * reversal && c.top >= pc.bottom + half)
+          add(EventKind::LowPole, pc.bottom + half).source = p;
       }
     }
 
     // The column's own signal.
-    const Pattern pattern = signalAt(chart, j);
-    Event signal{};
+    const Pattern pattern = j >= 2 ? patternOf(cols, j) : Pattern::None;
+    Level causeLevel = 0;  // the box that puts a new line in force, its row and time
+    int64_t causeRow = 0;
+    Time causeTime = 0;
     if (pattern != Pattern::None) {
       const Level at = c.rising ? std::max(c.bottom, cols[j - 2].top + 1) : std::min(c.top, cols[j - 2].bottom - 1);
-      signal = boxEvent(chart, c.rising ? EventKind::BuySignal : EventKind::SellSignal, j, at);
-      signal.pattern = pattern;
-      add(signal, at);
+      Event& e = add(c.rising ? EventKind::BuySignal : EventKind::SellSignal, at);
+      e.pattern = pattern;
+      causeLevel = at;
+      causeRow = e.row;
+      causeTime = e.time;
     }
 
     // The trend line: broken by a column after the one that put it in force, or started by
     // the chart's first signal.
     bool started = false;
-    Event cause{};  // the box that put a new line in force
     if (line.kind != LineKind::None && j > line.sinceColumn) {
       const bool support = line.kind == LineKind::BullishSupport;
       const Level at = lineLevelAt(line, j);
       if (support ? (!c.rising && c.bottom < at) : (c.rising && c.top > at)) {
         const Level past = support ? std::min(c.top, at - 1) : std::max(c.bottom, at + 1);
-        cause = boxEvent(chart, EventKind::LineBreak, j, past);
-        cause.line = line.kind;
-        cause.source = line.startColumn;
-        add(cause, past);
+        Event& e = add(EventKind::LineBreak, past);
+        e.line = line.kind;
+        e.source = line.startColumn;
+        causeLevel = past;
+        causeRow = e.row;
+        causeTime = e.time;
         from = line.startColumn;
         started = startLine(cols, support ? LineKind::BearishResistance : LineKind::BullishSupport, from, j, &lows,
                             &highs, &line);
       }
     } else if (line.kind == LineKind::None && pattern != Pattern::None) {
-      cause = signal;
       started = startLine(cols, c.rising ? LineKind::BullishSupport : LineKind::BearishResistance, from, j, &lows,
                           &highs, &line);
     }
     if (started) {
-      Event e{};
+      depth[count++] = c.rising ? causeLevel - c.bottom : c.top - causeLevel;
+      Event& e = events.emplace_back();
       e.kind = EventKind::LineStart;
       e.line = line.kind;
       e.column = line.startColumn;
       e.level = line.startLevel;
-      e.price = levelPrice(chart.scale, line.startLevel);
-      e.row = cause.row;
-      e.time = cause.time;
+      e.price = priceAt(chart.scale, line.startLevel);
+      e.row = causeRow;
+      e.time = causeTime;
       e.source = j;
-      add(e, cause.level);
     }
 
     size_t objectiveEvent = NO_INDEX;
@@ -371,7 +377,8 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       const Event& e = events[objectiveEvent];
       const Column& sc = cols[e.source];
       std::vector<PendingObjective>* pending = sc.rising ? &bullish : &bearish;
-      pending->push_back(PendingObjective{objectiveLevel(chart, sc, e.target), objectiveEvent});
+      const double tolerance = 1e-9 * std::fabs(e.target);
+      pending->push_back(PendingObjective{sc.rising ? e.target - tolerance : e.target + tolerance, objectiveEvent});
       std::push_heap(pending->begin(), pending->end(), sc.rising ? nearerUp : nearerDown);
     }
     if (pattern != Pattern::None) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
