@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -829,4 +830,72 @@ TEST(PnfAnalysisProperty, RandomChartsOnEveryScale) {
   for (int k = 0; k <= static_cast<int>(EventKind::BearishObjective); k++)
     EXPECT_GT(seen[k], 0) << eventKindName(static_cast<EventKind>(k));
   for (int st = 0; st < 3; st++) EXPECT_GT(statuses[st], 0) << objectiveStatusName(static_cast<ObjectiveStatus>(st));
+}
+
+// ---- Built charts: the Microsoft data and random walks, every scale and method -------------
+
+namespace property {
+
+// date,high,low,close rows, the dates as YYYY-MM-DD.
+std::vector<Row> readMsft() {
+  std::vector<Row> rows;
+  FILE* f = std::fopen(PF_SOURCE_DIR "/data/msft_hlc_2000-2001.csv", "r");
+  if (f == nullptr) return rows;
+  char line[256];
+  if (std::fgets(line, sizeof line, f) == nullptr) line[0] = 0;  // the header
+  int y, m, d;
+  double high, low, close;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "%d-%d-%d,%lf,%lf,%lf", &y, &m, &d, &high, &low, &close) == 6)
+      rows.push_back(Row{makeTime(y, m, d), high, low, close});
+  std::fclose(f);
+  return rows;
+}
+
+// A seeded daily random walk from 50 (through the traditional scale's bands at 20 and 100 as
+// it wanders), a high and a low around each close.
+std::vector<Row> randomWalk(uint32_t seed, size_t count) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> move(0.0, 0.012);
+  std::uniform_real_distribution<double> spread(0.0, 0.01);
+  std::vector<Row> rows;
+  double close = 50;
+  for (size_t i = 0; i < count; i++) {
+    close *= std::exp(move(rng));
+    const double s = spread(rng) * close;
+    rows.push_back(Row{pnftest::rowTime(static_cast<int64_t>(i)), close + s, close - s, close});
+  }
+  return rows;
+}
+
+void checkBuilt(const std::vector<Row>& rows, const char* what) {
+  ASSERT_GT(rows.size(), 100u) << what;
+  Scale atr;
+  ASSERT_TRUE(atrScale(rows, 14, &atr));
+  const Scale scales[] = {fixedScale(1), fixedScale(0.25), traditionalScale(), percentScale(1), percentScale(3), atr};
+  size_t signals = 0, charts = 0;
+  for (const Scale& scale : scales)
+    for (const Method method : {Method::HighLow, Method::LowHigh, Method::Close})
+      for (const int reversal : {1, 2, 3, 5}) {
+        SCOPED_TRACE(std::string(what) + ": scale kind " + std::to_string(static_cast<int>(scale.kind)) + " box " +
+                     std::to_string(scale.box) + " percent " + std::to_string(scale.percent) + ", method " +
+                     std::to_string(static_cast<int>(method)) + ", reversal " + std::to_string(reversal));
+        Chart chart;
+        ASSERT_EQ(buildChart(rows, scale, method, reversal, &chart), BuildError::None);
+        Analysis a;
+        analyzeChart(chart, &a);
+        check(chart, a);
+        if (::testing::Test::HasFailure()) return;
+        charts++;
+        for (const Event& e : a.events) signals += e.kind == EventKind::BuySignal || e.kind == EventKind::SellSignal;
+      }
+  EXPECT_GT(signals, 3 * charts) << what << ": charts with signals to check";
+}
+
+}  // namespace property
+
+TEST(PnfAnalysisProperty, MicrosoftOnEveryScaleAndMethod) { property::checkBuilt(property::readMsft(), "msft"); }
+
+TEST(PnfAnalysisProperty, RandomWalksOnEveryScaleAndMethod) {
+  for (const uint32_t seed : {1u, 2u, 3u}) property::checkBuilt(property::randomWalk(seed, 3000), "walk");
 }
