@@ -15,41 +15,60 @@ Level clampedLevel(double k) {
   return static_cast<Level>(std::clamp(k, -limit, limit));
 }
 
-// levelPrice, with the fixed scale's product in line (the same product, so the same price).
-inline double priceAt(const Scale& s, Level k) {
-  return s.kind == ScaleKind::Fixed ? static_cast<double>(k) * s.box : levelPrice(s, k);
-}
+// The prices of levels as levelPrice gives them, the fixed scale's product in line and the
+// others remembered: a chart's events fall on a few levels over and over, and a traditional
+// or percent level's price costs a walk through the bands or a pow.
+struct Prices {
+  static constexpr size_t kSlots = 64;
+  struct Slot {
+    Level k;
+    double price;
+  };
+  const Scale& scale;
+  Slot slots[kSlots];
+  explicit Prices(const Scale& s) : scale(s) {
+    for (Slot& slot : slots) slot = Slot{INT64_MIN, 0};  // no level is that low
+  }
+  double operator()(Level k) {
+    if (scale.kind == ScaleKind::Fixed) return static_cast<double>(k) * scale.box;
+    Slot& slot = slots[static_cast<size_t>(k) & (kSlots - 1)];
+    if (slot.k != k) slot = Slot{k, levelPrice(scale, k)};
+    return slot.price;
+  }
+};
 
 // The objective's reversal multiple: R up, R - 1 down (1 when R = 1).
 int64_t downMultiple(int reversal) { return reversal > 1 ? reversal - 1 : 1; }
 
 // The first level of a rising column whose price is at or above the target, within a
 // relative 1e-9; and of a falling column, at or below it.
-Level levelMeetingUp(const Scale& s, double target) {
+Level levelMeetingUp(Prices& price, double target) {
+  const Scale& s = price.scale;
   const double reach = target - 1e-9 * std::fabs(target);
   Level k = s.kind == ScaleKind::Fixed ? clampedLevel(std::ceil(target / s.box)) : levelDown(s, target);
-  while (k > -LEVEL_LIMIT && priceAt(s, k - 1) >= reach) k--;
-  while (k < LEVEL_LIMIT && priceAt(s, k) < reach) k++;
+  while (k > -LEVEL_LIMIT && price(k - 1) >= reach) k--;
+  while (k < LEVEL_LIMIT && price(k) < reach) k++;
   return k;
 }
 
-Level levelMeetingDown(const Scale& s, double target) {
+Level levelMeetingDown(Prices& price, double target) {
+  const Scale& s = price.scale;
   const double reach = target + 1e-9 * std::fabs(target);
   Level k = s.kind == ScaleKind::Fixed ? clampedLevel(std::floor(target / s.box)) : levelUp(s, target);
-  while (k < LEVEL_LIMIT && priceAt(s, k + 1) <= reach) k++;
-  while (k > -LEVEL_LIMIT && priceAt(s, k) > reach) k--;
+  while (k < LEVEL_LIMIT && price(k + 1) <= reach) k++;
+  while (k > -LEVEL_LIMIT && price(k) > reach) k--;
   return k;
 }
 
 // The level an objective is met at, from the count itself on a percent scale (the count is
 // in levels there) and from its price on the others.
-Level objectiveLevel(const Chart& chart, const Column& c, double target) {
+Level objectiveLevel(const Chart& chart, Prices& price, const Column& c, double target) {
   if (chart.scale.kind == ScaleKind::Percent) {
     const double n = static_cast<double>(c.boxes());
     if (c.rising) return clampedLevel(static_cast<double>(c.bottom) + n * chart.reversal);
     return clampedLevel(static_cast<double>(c.top) - n * static_cast<double>(downMultiple(chart.reversal)));
   }
-  return c.rising ? levelMeetingUp(chart.scale, target) : levelMeetingDown(chart.scale, target);
+  return c.rising ? levelMeetingUp(price, target) : levelMeetingDown(price, target);
 }
 
 // The run that filled level k of column c, as boxAt finds it, by a search without branches
@@ -67,17 +86,21 @@ const BoxRun& runAt(const Chart& chart, const Column& c, Level k) {
 }
 
 // A new event at the box of level `level` in column `column`, at the end of the list.
-Event& addBoxEvent(const Chart& chart, std::vector<Event>* events, EventKind kind, size_t column, Level level) {
+Event& addBoxEvent(const Chart& chart, Prices& price, std::vector<Event>* events, EventKind kind, size_t column,
+                   Level level) {
   const Column& c = chart.columns[column];
   const BoxRun& run = runAt(chart, c, level);
-  Event& e = events->emplace_back();
+  // Made whole here and copied in: an event value-initialized in place is zeroed first by a
+  // string store, which costs more than the rest of the event.
+  Event e;
   e.kind = kind;
   e.column = column;
   e.level = level;
-  e.price = priceAt(chart.scale, level);
+  e.price = price(level);
   e.row = run.row;
   e.time = run.time;
-  return e;
+  events->push_back(e);
+  return events->back();
 }
 
 // The latest lowest O bottom (or highest X top) among the columns from `from` to the newest
@@ -109,6 +132,7 @@ size_t windowQuery(ExtremeWindow* w, size_t from) {
 // of a relative 1e-9): the nearest on top.
 struct PendingObjective {
   double reach;
+  Level clear;  // the farthest level known to fall short of it (no price to work out there)
   size_t event;
 };
 
@@ -127,18 +151,24 @@ void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* event
 }
 
 // Meets the pending objectives column j reaches, nearest first.
-void meetReached(const Chart& chart, size_t j, std::vector<PendingObjective>* pending, std::vector<Event>* events) {
+void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<PendingObjective>* pending,
+                 std::vector<Event>* events) {
   const Column& c = chart.columns[j];
   auto nearer = c.rising ? nearerUp : nearerDown;
   while (!pending->empty()) {
-    const PendingObjective p = pending->front();
-    if (c.rising ? priceAt(chart.scale, c.top) < p.reach : priceAt(chart.scale, c.bottom) > p.reach) break;
+    PendingObjective& front = pending->front();
+    if (c.rising ? c.top <= front.clear : c.bottom >= front.clear) break;
+    if (c.rising ? price(c.top) < front.reach : price(c.bottom) > front.reach) {
+      front.clear = c.end();
+      break;
+    }
+    const PendingObjective p = front;
     std::pop_heap(pending->begin(), pending->end(), nearer);
     pending->pop_back();
     Event& e = (*events)[p.event];
     // The first box at or beyond it (the column cannot start past it: the column before
     // would then have met it).
-    const Level level = objectiveLevel(chart, chart.columns[e.source], e.target);
+    const Level level = objectiveLevel(chart, price, chart.columns[e.source], e.target);
     const Level at = c.rising ? std::max(level, c.bottom) : std::min(level, c.top);
     const BoxRun& run = runAt(chart, c, at);
     e.status = ObjectiveStatus::Met;
@@ -226,16 +256,23 @@ Pattern signalAt(const Chart& chart, size_t j) {
   return patternOf(chart.columns, j);
 }
 
-double objectivePrice(const Chart& chart, size_t j) {
+namespace {
+
+double countOf(const Chart& chart, Prices& price, size_t j) {
   const Column& c = chart.columns[j];
-  const Scale& s = chart.scale;
   const int64_t up = chart.reversal, down = downMultiple(chart.reversal);
-  if (s.kind == ScaleKind::Percent) return levelPrice(s, objectiveLevel(chart, c, 0));
+  if (chart.scale.kind == ScaleKind::Percent) return price(objectiveLevel(chart, price, c, 0));
   // Each box counts at its own size, so a count across a change of box size adds the boxes
   // of each band at theirs; the sum of a column's box sizes is the span of its boxes.
-  if (c.rising)
-    return priceAt(s, c.bottom) + static_cast<double>(up) * (priceAt(s, c.top) - priceAt(s, c.bottom - 1));
-  return priceAt(s, c.top) - static_cast<double>(down) * (priceAt(s, c.top + 1) - priceAt(s, c.bottom));
+  if (c.rising) return price(c.bottom) + static_cast<double>(up) * (price(c.top) - price(c.bottom - 1));
+  return price(c.top) - static_cast<double>(down) * (price(c.top + 1) - price(c.bottom));
+}
+
+}  // namespace
+
+double objectivePrice(const Chart& chart, size_t j) {
+  Prices price(chart.scale);
+  return countOf(chart, price, j);
 }
 
 void analyzeChart(const Chart& chart, Analysis* out) {
@@ -252,6 +289,7 @@ void analyzeChart(const Chart& chart, Analysis* out) {
   if (cols.empty()) return;
 
   const int64_t reversal = chart.reversal;
+  Prices price(chart.scale);
   TrendLine& line = out->line;
   ExtremeWindow lows, highs;  // O columns and X columns
   lows.q.reserve(cols.size() / 2 + 1);
@@ -277,7 +315,7 @@ void analyzeChart(const Chart& chart, Analysis* out) {
     int count = 0;
     auto add = [&](EventKind kind, Level box) -> Event& {
       depth[count++] = c.rising ? box - c.bottom : c.top - box;
-      return addBoxEvent(chart, &events, kind, j, box);
+      return addBoxEvent(chart, price, &events, kind, j, box);
     };
     windowPush(c.rising ? &highs : &lows, cols, j);
 
@@ -288,7 +326,7 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       if (previous != Pattern::None) {
         Event& e = add(pc.rising ? EventKind::BullishObjective : EventKind::BearishObjective, c.start());
         e.source = p;
-        e.target = objectivePrice(chart, p);
+        e.target = countOf(chart, price, p);
       }
       // A triple or quadruple breakout by one box, reversed.
       if (isTripleOrQuadruple(previous) &&
@@ -344,15 +382,16 @@ void analyzeChart(const Chart& chart, Analysis* out) {
     }
     if (started) {
       depth[count++] = c.rising ? causeLevel - c.bottom : c.top - causeLevel;
-      Event& e = events.emplace_back();
+      Event e;
       e.kind = EventKind::LineStart;
       e.line = line.kind;
       e.column = line.startColumn;
       e.level = line.startLevel;
-      e.price = priceAt(chart.scale, line.startLevel);
+      e.price = price(line.startLevel);
       e.row = causeRow;
       e.time = causeTime;
       e.source = j;
+      events.push_back(e);
     }
 
     size_t objectiveEvent = NO_INDEX;
@@ -372,13 +411,15 @@ void analyzeChart(const Chart& chart, Analysis* out) {
 
     // Objectives: this column meets the pending ones of its kind; the new count waits for a
     // later box; an opposite signal (this column's too) cancels the ones still pending.
-    meetReached(chart, j, c.rising ? &bullish : &bearish, &events);
+    meetReached(chart, price, j, c.rising ? &bullish : &bearish, &events);
     if (objectiveEvent != NO_INDEX) {
       const Event& e = events[objectiveEvent];
       const Column& sc = cols[e.source];
       std::vector<PendingObjective>* pending = sc.rising ? &bullish : &bearish;
       const double tolerance = 1e-9 * std::fabs(e.target);
-      pending->push_back(PendingObjective{sc.rising ? e.target - tolerance : e.target + tolerance, objectiveEvent});
+      // Its column's own end falls short of it.
+      pending->push_back(
+          PendingObjective{sc.rising ? e.target - tolerance : e.target + tolerance, sc.end(), objectiveEvent});
       std::push_heap(pending->begin(), pending->end(), sc.rising ? nearerUp : nearerDown);
     }
     if (pattern != Pattern::None) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
