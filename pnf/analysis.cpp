@@ -85,44 +85,50 @@ const BoxRun& runAt(const Chart& chart, const Column& c, Level k) {
   return *base;
 }
 
+constexpr Event kBlank{};
+
 // A new event at the box of level `level` in column `column`, at the end of the list.
 Event& addBoxEvent(const Chart& chart, Prices& price, std::vector<Event>* events, EventKind kind, size_t column,
                    Level level) {
   const Column& c = chart.columns[column];
   const BoxRun& run = runAt(chart, c, level);
-  // Made whole here and copied in: an event value-initialized in place is zeroed first by a
-  // string store, which costs more than the rest of the event.
-  Event e;
+  // A blank copied in, then filled where it lies: an event value-initialized in place is
+  // zeroed by a string store first, and one filled on the stack and copied in is read back
+  // before its stores are done, each of which costs more than the rest of the event.
+  events->push_back(kBlank);
+  Event& e = events->back();
   e.kind = kind;
   e.column = column;
   e.level = level;
   e.price = price(level);
   e.row = run.row;
   e.time = run.time;
-  events->push_back(e);
-  return events->back();
+  return e;
 }
 
-// The latest lowest O bottom (or highest X top) among the columns from `from` to the newest
-// one pushed: a window whose both ends only move right, so a deque of candidates answers it
-// in constant time a column.
+// The latest lowest O bottom (or highest X top) among the columns from `from` to `to`: a
+// window whose both ends only move right, so a deque of candidates answers it in constant
+// time a column. The columns join it only when it is asked (a line starts seldom), each once.
 struct ExtremeWindow {
+  bool rising = false;  // of X columns (their tops) or O columns (their bottoms)
+  size_t next = 0;   // the first column not yet looked at
   std::vector<size_t> q;
   size_t head = 0;
 };
 
-void windowPush(ExtremeWindow* w, const std::vector<Column>& cols, size_t j) {
-  const Column& c = cols[j];
-  // A later column as low (high) as an earlier one hides it for good.
-  while (w->q.size() > w->head) {
-    const Column& back = cols[w->q.back()];
-    if (c.rising ? back.top > c.top : back.bottom < c.bottom) break;
-    w->q.pop_back();
+size_t windowQuery(ExtremeWindow* w, const std::vector<Column>& cols, size_t from, size_t to) {
+  // Columns alternate: the window's kind is every other one.
+  if (w->next < cols.size() && cols[w->next].rising != w->rising) w->next++;
+  for (; w->next <= to; w->next += 2) {
+    const Column& c = cols[w->next];
+    // A later column as low (high) as an earlier one hides it for good.
+    while (w->q.size() > w->head) {
+      const Column& back = cols[w->q.back()];
+      if (c.rising ? back.top > c.top : back.bottom < c.bottom) break;
+      w->q.pop_back();
+    }
+    w->q.push_back(w->next);
   }
-  w->q.push_back(j);
-}
-
-size_t windowQuery(ExtremeWindow* w, size_t from) {
   while (w->head < w->q.size() && w->q[w->head] < from) w->head++;
   return w->head < w->q.size() ? w->q[w->head] : NO_INDEX;
 }
@@ -136,8 +142,13 @@ struct PendingObjective {
   size_t event;
 };
 
-bool nearerUp(const PendingObjective& a, const PendingObjective& b) { return a.reach > b.reach; }
-bool nearerDown(const PendingObjective& a, const PendingObjective& b) { return a.reach < b.reach; }
+// The heaps' orders: the lowest bullish objective, the highest bearish one on top.
+struct NearerUp {
+  bool operator()(const PendingObjective& a, const PendingObjective& b) const { return a.reach > b.reach; }
+};
+struct NearerDown {
+  bool operator()(const PendingObjective& a, const PendingObjective& b) const { return a.reach < b.reach; }
+};
 
 void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* events, const Event& by) {
   for (const PendingObjective& p : *pending) {
@@ -154,7 +165,6 @@ void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* event
 void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<PendingObjective>* pending,
                  std::vector<Event>* events) {
   const Column& c = chart.columns[j];
-  auto nearer = c.rising ? nearerUp : nearerDown;
   while (!pending->empty()) {
     PendingObjective& front = pending->front();
     if (c.rising ? c.top <= front.clear : c.bottom >= front.clear) break;
@@ -163,7 +173,8 @@ void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<Pendin
       break;
     }
     const PendingObjective p = front;
-    std::pop_heap(pending->begin(), pending->end(), nearer);
+    if (c.rising) std::pop_heap(pending->begin(), pending->end(), NearerUp{});
+    else std::pop_heap(pending->begin(), pending->end(), NearerDown{});
     pending->pop_back();
     Event& e = (*events)[p.event];
     // The first box at or beyond it (the column cannot start past it: the column before
@@ -183,7 +194,7 @@ void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<Pendin
 bool startLine(const std::vector<Column>& cols, LineKind kind, size_t from, size_t since, ExtremeWindow* lows,
                ExtremeWindow* highs, TrendLine* line) {
   const bool support = kind == LineKind::BullishSupport;
-  const size_t at = windowQuery(support ? lows : highs, from);
+  const size_t at = windowQuery(support ? lows : highs, cols, from, since);
   if (at == NO_INDEX) return false;
   line->kind = kind;
   line->startColumn = at;
@@ -291,22 +302,15 @@ void analyzeChart(const Chart& chart, Analysis* out) {
   const int64_t reversal = chart.reversal;
   Prices price(chart.scale);
   TrendLine& line = out->line;
-  ExtremeWindow lows, highs;  // O columns and X columns
-  lows.q.reserve(cols.size() / 2 + 1);
-  highs.q.reserve(cols.size() / 2 + 1);
+  ExtremeWindow lows, highs;
+  lows.rising = false;
+  highs.rising = true;
   size_t from = 0;  // the window's left end: the chart's first column, then the broken line's start
   std::vector<PendingObjective> bullish, bearish;
   Pattern previous = Pattern::None;  // the signal of column j - 1
 
   for (size_t j = 0; j < cols.size(); j++) {
     const Column& c = cols[j];
-    // The runs of a column a few ahead, whose boxes the events will look up: the loads of the
-    // search then find them in the cache.
-    if (j + 8 < cols.size()) {
-      const Column& ahead = cols[j + 8];
-      __builtin_prefetch(chart.runs.data() + ahead.firstRun);
-      __builtin_prefetch(chart.runs.data() + ahead.firstRun + ahead.runCount / 2);
-    }
     // This column's events join the list as they are found, then are put in the order their
     // boxes were filled (a column's boxes are filled from its start on; events at one box keep
     // the order they were found in).
@@ -317,7 +321,6 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       depth[count++] = c.rising ? box - c.bottom : c.top - box;
       return addBoxEvent(chart, price, &events, kind, j, box);
     };
-    windowPush(c.rising ? &highs : &lows, cols, j);
 
     if (j >= 1) {
       const size_t p = j - 1;
@@ -382,7 +385,8 @@ void analyzeChart(const Chart& chart, Analysis* out) {
     }
     if (started) {
       depth[count++] = c.rising ? causeLevel - c.bottom : c.top - causeLevel;
-      Event e;
+      events.push_back(kBlank);
+      Event& e = events.back();
       e.kind = EventKind::LineStart;
       e.line = line.kind;
       e.column = line.startColumn;
@@ -391,23 +395,23 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       e.row = causeRow;
       e.time = causeTime;
       e.source = j;
-      events.push_back(e);
     }
 
-    size_t objectiveEvent = NO_INDEX;
-    if (count > 0) {
+    // The count is at the column's first box and was found first, so it stays first.
+    const size_t objectiveEvent = previous != Pattern::None ? first : NO_INDEX;
+    if (count > 1) {
       for (int i = 1; i < count; i++)
         for (int k = i; k > 0 && depth[k - 1] > depth[k]; k--) {
           std::swap(depth[k - 1], depth[k]);
           std::swap(events[first + static_cast<size_t>(k) - 1], events[first + static_cast<size_t>(k)]);
         }
+    }
+    if (pattern != Pattern::None || started)
       for (size_t i = first; i < events.size(); i++) {
         const EventKind k = events[i].kind;
-        if (k == EventKind::BullishObjective || k == EventKind::BearishObjective) objectiveEvent = i;
         if (k == EventKind::BuySignal || k == EventKind::SellSignal) out->signal = i;
         if (k == EventKind::LineStart) line.startEvent = i;
       }
-    }
 
     // Objectives: this column meets the pending ones of its kind; the new count waits for a
     // later box; an opposite signal (this column's too) cancels the ones still pending.
@@ -420,7 +424,8 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       // Its column's own end falls short of it.
       pending->push_back(
           PendingObjective{sc.rising ? e.target - tolerance : e.target + tolerance, sc.end(), objectiveEvent});
-      std::push_heap(pending->begin(), pending->end(), sc.rising ? nearerUp : nearerDown);
+      if (sc.rising) std::push_heap(pending->begin(), pending->end(), NearerUp{});
+      else std::push_heap(pending->begin(), pending->end(), NearerDown{});
     }
     if (pattern != Pattern::None) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
     previous = pattern;
