@@ -133,7 +133,6 @@ size_t windowQuery(ExtremeWindow* w, const std::vector<Column>& cols, size_t fro
   return w->head < w->q.size() ? w->q[w->head] : NO_INDEX;
 }
 
-// Pending objectives, a heap by the level that meets them: the nearest on top.
 // Pending objectives, a heap by the price that meets them (the objective less its tolerance
 // of a relative 1e-9): the nearest on top.
 struct PendingObjective {
@@ -420,7 +419,8 @@ void analyzeChart(const Chart& chart, Analysis* out) {
       const Event& e = events[objectiveEvent];
       const Column& sc = cols[e.source];
       std::vector<PendingObjective>* pending = sc.rising ? &bullish : &bearish;
-      const double tolerance = 1e-9 * std::fabs(e.target);
+      // (A count beyond the largest double is never met: no tolerance to take from it.)
+      const double tolerance = std::isfinite(e.target) ? 1e-9 * std::fabs(e.target) : 0;
       // Its column's own end falls short of it.
       pending->push_back(
           PendingObjective{sc.rising ? e.target - tolerance : e.target + tolerance, sc.end(), objectiveEvent});
