@@ -106,31 +106,58 @@ Event& addBoxEvent(const Chart& chart, Prices& price, std::vector<Event>* events
   return e;
 }
 
-// The latest lowest O bottom (or highest X top) among the columns from `from` to `to`: a
-// window whose both ends only move right, so a deque of candidates answers it in constant
-// time a column. The columns join it only when it is asked (a line starts seldom), each once.
-struct ExtremeWindow {
-  bool rising = false;  // of X columns (their tops) or O columns (their bottoms)
-  size_t next = 0;   // the first column not yet looked at
-  std::vector<size_t> q;
-  size_t head = 0;
+// The latest lowest O bottom and the latest highest X top among the columns from `from` to
+// the current one, where both ends only move right. The answers for the suffixes of a span
+// [first, end] are worked out once, backwards, when a question's `from` first lies past the
+// previous span; the columns after the span are followed as they come by a running extreme.
+// Every column joins one span at most, so all of it is a pass over the columns, and the
+// running extremes cost a comparison a column.
+struct Extremes {
+  size_t first = 0, end = 0;  // the span (none until the first question)
+  bool spanned = false;
+  std::vector<size_t> lowAt, highAt;  // column first + i: the answers over [first + i, end]
+  size_t low = NO_INDEX, high = NO_INDEX;  // over the columns after the span so far
+  Level lowBottom = 0, highTop = 0;
 };
 
-size_t windowQuery(ExtremeWindow* w, const std::vector<Column>& cols, size_t from, size_t to) {
-  // Columns alternate: the window's kind is every other one.
-  if (w->next < cols.size() && cols[w->next].rising != w->rising) w->next++;
-  for (; w->next <= to; w->next += 2) {
-    const Column& c = cols[w->next];
-    // A later column as low (high) as an earlier one hides it for good.
-    while (w->q.size() > w->head) {
-      const Column& back = cols[w->q.back()];
-      if (c.rising ? back.top > c.top : back.bottom < c.bottom) break;
-      w->q.pop_back();
-    }
-    w->q.push_back(w->next);
+// Column j arrives (after the span, if there is one).
+void extremesFollow(Extremes* x, const Column& c, size_t j) {
+  if (!x->spanned) return;
+  if (c.rising) {
+    const bool take = x->high == NO_INDEX || c.top >= x->highTop;  // a later one on ties
+    x->high = take ? j : x->high;
+    x->highTop = take ? c.top : x->highTop;
+  } else {
+    const bool take = x->low == NO_INDEX || c.bottom <= x->lowBottom;
+    x->low = take ? j : x->low;
+    x->lowBottom = take ? c.bottom : x->lowBottom;
   }
-  while (w->head < w->q.size() && w->q[w->head] < from) w->head++;
-  return w->head < w->q.size() ? w->q[w->head] : NO_INDEX;
+}
+
+// The latest lowest O bottom (support) or highest X top among the columns from..to, where to
+// is the column that arrived last.
+size_t extremesQuery(Extremes* x, const std::vector<Column>& cols, bool support, size_t from, size_t to) {
+  if (!x->spanned || from > x->end) {
+    x->spanned = true;
+    x->first = from;
+    x->end = to;
+    x->lowAt.resize(to - from + 1);
+    x->highAt.resize(to - from + 1);
+    size_t low = NO_INDEX, high = NO_INDEX;
+    for (size_t i = to + 1; i-- > from;) {
+      const Column& c = cols[i];
+      if (c.rising && (high == NO_INDEX || c.top > cols[high].top)) high = i;
+      if (!c.rising && (low == NO_INDEX || c.bottom < cols[low].bottom)) low = i;
+      x->lowAt[i - from] = low;
+      x->highAt[i - from] = high;
+    }
+    x->low = x->high = NO_INDEX;
+  }
+  const size_t inSpan = (support ? x->lowAt : x->highAt)[from - x->first];
+  const size_t after = support ? x->low : x->high;
+  if (after == NO_INDEX) return inSpan;
+  if (inSpan == NO_INDEX) return after;
+  return (support ? cols[after].bottom <= cols[inSpan].bottom : cols[after].top >= cols[inSpan].top) ? after : inSpan;
 }
 
 // Pending objectives, a heap by the price that meets them (the objective less its tolerance
@@ -190,10 +217,10 @@ void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<Pendin
 
 // The line a signal or a break starts: from the latest lowest O bottom (a support line) or
 // highest X top (a resistance line) of the window, one level beyond it.
-bool startLine(const std::vector<Column>& cols, LineKind kind, size_t from, size_t since, ExtremeWindow* lows,
-               ExtremeWindow* highs, TrendLine* line) {
+bool startLine(const std::vector<Column>& cols, LineKind kind, size_t from, size_t since, Extremes* extremes,
+               TrendLine* line) {
   const bool support = kind == LineKind::BullishSupport;
-  const size_t at = windowQuery(support ? lows : highs, cols, from, since);
+  const size_t at = extremesQuery(extremes, cols, support, from, since);
   if (at == NO_INDEX) return false;
   line->kind = kind;
   line->startColumn = at;
@@ -301,15 +328,14 @@ void analyzeChart(const Chart& chart, Analysis* out) {
   const int64_t reversal = chart.reversal;
   Prices price(chart.scale);
   TrendLine& line = out->line;
-  ExtremeWindow lows, highs;
-  lows.rising = false;
-  highs.rising = true;
+  Extremes extremes;
   size_t from = 0;  // the window's left end: the chart's first column, then the broken line's start
   std::vector<PendingObjective> bullish, bearish;
   Pattern previous = Pattern::None;  // the signal of column j - 1
 
   for (size_t j = 0; j < cols.size(); j++) {
     const Column& c = cols[j];
+    extremesFollow(&extremes, c, j);
     // This column's events join the list as they are found, then are put in the order their
     // boxes were filled (a column's boxes are filled from its start on; events at one box keep
     // the order they were found in).
@@ -375,12 +401,12 @@ void analyzeChart(const Chart& chart, Analysis* out) {
         causeRow = e.row;
         causeTime = e.time;
         from = line.startColumn;
-        started = startLine(cols, support ? LineKind::BearishResistance : LineKind::BullishSupport, from, j, &lows,
-                            &highs, &line);
+        started = startLine(cols, support ? LineKind::BearishResistance : LineKind::BullishSupport, from, j, &extremes,
+                            &line);
       }
     } else if (line.kind == LineKind::None && pattern != Pattern::None) {
-      started = startLine(cols, c.rising ? LineKind::BullishSupport : LineKind::BearishResistance, from, j, &lows,
-                          &highs, &line);
+      started = startLine(cols, c.rising ? LineKind::BullishSupport : LineKind::BearishResistance, from, j, &extremes,
+                          &line);
     }
     if (started) {
       depth[count++] = c.rising ? causeLevel - c.bottom : c.top - causeLevel;
