@@ -91,7 +91,8 @@ constexpr Event kBlank{};
 Event& addBoxEvent(const Chart& chart, Prices& price, std::vector<Event>* events, EventKind kind, size_t column,
                    Level level) {
   const Column& c = chart.columns[column];
-  const BoxRun& run = runAt(chart, c, level);
+  // The column's first box (a count's, a trap's) is its first run's, without a search.
+  const BoxRun& run = level == c.start() ? chart.runs[c.firstRun] : runAt(chart, c, level);
   // A blank copied in, then filled where it lies: an event value-initialized in place is
   // zeroed by a string store first, and one filled on the stack and copied in is read back
   // before its stores are done, each of which costs more than the rest of the event.
