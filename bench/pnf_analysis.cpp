@@ -57,6 +57,17 @@ void BM_AnalyzeBuilt(benchmark::State& state, pnf::Scale scale, pnf::Method meth
   analyze(state, chart);
 }
 
+// The columns themselves, for comparison: what the analysis comes on top of.
+void BM_BuildColumns(benchmark::State& state, pnf::Scale scale, pnf::Method method, int reversal) {
+  pnf::Chart chart;
+  for (auto _ : state) {
+    pnf::buildChart(walk(), scale, method, reversal, &chart);
+    benchmark::DoNotOptimize(chart.columns.data());
+  }
+  state.counters["ns_per_row"] = benchmark::Counter(
+      static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The worst case for its size: a million boxes each filled by a row of its own, in columns
 // of 1 to 10 boxes more than the reversal (many more columns than any real million rows give).
 void BM_AnalyzeDense(benchmark::State& state) {
@@ -92,5 +103,7 @@ BENCHMARK_CAPTURE(BM_AnalyzeBuilt, fixed1_close_r3, pnf::fixedScale(1), pnf::Met
 BENCHMARK_CAPTURE(BM_AnalyzeBuilt, fixed0.25_highlow_r1, pnf::fixedScale(0.25), pnf::Method::HighLow, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AnalyzeBuilt, percent1_highlow_r3, pnf::percentScale(1), pnf::Method::HighLow, 3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildColumns, traditional_highlow_r3, pnf::traditionalScale(), pnf::Method::HighLow, 3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyzeDense)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);

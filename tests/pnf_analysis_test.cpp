@@ -706,7 +706,8 @@ void check(const Chart& ch, const Analysis& a) {
             break;
           }
         for (size_t k = e.source + 1; k < end; k++) {
-          const Level at = support ? e.level + static_cast<Level>(k - e.column) : e.level - static_cast<Level>(k - e.column);
+          const Level steps = static_cast<Level>(k - e.column);
+          const Level at = support ? e.level + steps : e.level - steps;
           if (support) EXPECT_FALSE(!col(ch, k).rising && col(ch, k).bottom < at) << "column " << k;
           else EXPECT_FALSE(col(ch, k).rising && col(ch, k).top > at) << "column " << k;
         }
