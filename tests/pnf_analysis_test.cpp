@@ -596,6 +596,7 @@ void check(const Chart& ch, const Analysis& a) {
       case EventKind::BuySignal: {
         seenBuys++;
         ASSERT_TRUE(buyAt(ch, j));
+        EXPECT_EQ(e.pattern, signalAt(ch, j));  // the columns command names it alike
         EXPECT_EQ(e.level, std::max(c.bottom, col(ch, j - 2).top + 1));  // the first box above
         auto top = [&](size_t k) { return col(ch, k).top; };
         switch (e.pattern) {
@@ -626,6 +627,7 @@ void check(const Chart& ch, const Analysis& a) {
       case EventKind::SellSignal: {
         seenSells++;
         ASSERT_TRUE(sellAt(ch, j));
+        EXPECT_EQ(e.pattern, signalAt(ch, j));
         EXPECT_EQ(e.level, std::min(c.top, col(ch, j - 2).bottom - 1));
         auto bottom = [&](size_t k) { return col(ch, k).bottom; };
         switch (e.pattern) {
