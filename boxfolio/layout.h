@@ -104,6 +104,9 @@ struct LayoutView {
   // The title's parts, most important first (name, scale, reversal, method); the layout
   // adds the columns shown and the first and last time, and keeps the parts that fit.
   std::vector<std::string> titleParts;
+  // The first and last time of the series for the title (0: the chart's first box's and
+  // its last row's).
+  pnf::Time firstTime = 0, lastTime = 0;
   // Added to every level's price: chart's own rules count their levels from a price of
   // their own (price = priceBase + level price of the scale).
   double priceBase = 0;
@@ -137,7 +140,8 @@ struct LaidMonth {
 struct LaidYear {
   int x;
   int year;
-  int line;  // which line of years it stands on (0 the first), so that none runs into the next
+  int line;    // which line of years it stands on (0 the first), so that none runs into the next
+  int digits;  // 4, or at the right edge the last 2 or 1 that fit
 };
 
 // A cell of a trend line: the line crosses level `level` in slot x.
@@ -183,10 +187,14 @@ struct ChartLayout {
   int yearLines = 0;
   int omittedY = -1;      // the line that says what is left out (-1: nothing is)
   int statusY = -1;       // the status line (-1: none)
+  int height = 0;         // the height it takes (with LayoutView::height 0, the lines it needs)
 
   std::string title;
   std::string status;
-  std::string omitted;  // "12 levels above and 3 below not shown; columns 1-40 of 240 ...": what is not in view
+  // The levels of the columns shown that are not in view ("12 levels above 1510 and 3
+  // levels below 1010 not shown"; "" when none): with LayoutView::height 0 on a line of its
+  // own (omittedY), else for the caller to show where it likes.
+  std::string omitted;
 
   // What is in view of the chart and what is not.
   int64_t firstColumn = 0, columnCount = 0;  // the columns shown, of chart.columns.size()
