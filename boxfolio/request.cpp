@@ -97,6 +97,7 @@ const char* const kColumnsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
@@ -327,6 +328,15 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
                          {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D},
                          {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
                          {"--colour", T},          {"--since", S}};
+    // Switches, which take no value.
+    if (name == "--boxes" && command == CMD_COLUMNS && !value) {
+      out->boxes = true;
+      continue;
+    }
+    if (name == "--status" && command == CMD_SIGNALS && !value) {
+      out->status = true;
+      continue;
+    }
     bool takesValue = false;
     for (const Option& o : options)
       if (name == o.name && (o.commands >> command & 1)) takesValue = true;
