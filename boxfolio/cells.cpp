@@ -134,7 +134,9 @@ void drawCells(const ChartLayout& layout, int width, CellFrame* f) {
     putText(f, plotX + y.x, layout.yearsY + y.line, std::string(text + 4 - digits));
   }
   if (layout.omittedY >= 0) putText(f, 0, layout.omittedY, layout.omitted);
-  if (layout.statusY >= 0) putText(f, 0, layout.statusY, layout.status);
+  if (layout.statusY >= 0)
+    for (size_t i = 0; i < layout.statusLines.size(); i++)
+      putText(f, 0, layout.statusY + static_cast<int>(i), layout.statusLines[i]);
 }
 
 void appendCellsText(const CellFrame& f, bool colour, std::string* out) {

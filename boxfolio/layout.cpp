@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boxfolio/pricetext.h"
+#include "boxfolio/signals.h"
+
 namespace {
 
 const char kMonthCodes[] = "123456789ABC";
@@ -24,31 +27,11 @@ double priceOf(const pnf::Chart& chart, const LayoutView& view, pnf::Level k) {
   return view.priceBase + pnf::levelPrice(chart.scale, k);
 }
 
-// The fewest decimals (at most 8) that write x exactly, within a relative 1e-9.
-int exactDecimals(double x) {
-  x = std::fabs(x);
-  if (!(x > 0) || !std::isfinite(x)) return 0;
-  double scaled = x;
-  for (int d = 0; d < 8; d++) {
-    if (std::fabs(scaled - std::nearbyint(scaled)) <= 1e-9 * scaled) return d;
-    scaled *= 10;
-  }
-  return 8;
-}
-
 // As many decimals as the box above level k needs (the smallest box in view when k is the
-// lowest level shown): the box itself in decimals where it has a short decimal form (fixed,
-// traditional), else enough that neighbouring levels are written apart (percent).
+// lowest level shown), and a base price's own.
 int decimalsAt(const pnf::Chart& chart, const LayoutView& view, pnf::Level k) {
-  int d = 0;
-  if (chart.scale.kind == pnf::ScaleKind::Fixed) {
-    d = exactDecimals(chart.scale.box);
-  } else {
-    const double box = pnf::levelPrice(chart.scale, k + 1) - pnf::levelPrice(chart.scale, k);
-    if (chart.scale.kind == pnf::ScaleKind::Traditional) d = exactDecimals(box);
-    else if (box > 0 && box < 1) d = std::min(8, static_cast<int>(std::ceil(-std::log10(box) - 1e-9)));
-  }
-  if (view.priceBase != 0) d = std::max(d, exactDecimals(view.priceBase));
+  int d = levelDecimals(chart.scale, k);
+  if (view.priceBase != 0) d = std::max(d, boxDecimals(view.priceBase));
   return d;
 }
 
@@ -80,16 +63,77 @@ void appendDate(std::string* s, pnf::Time t) {
   *s += text;
 }
 
+// Text broken into lines of at most `most` characters: after "; " where it can, else after a
+// space, else anywhere.
+void wrapText(const std::string& text, size_t most, std::vector<std::string>* lines) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.size() - at <= most) {
+      lines->push_back(text.substr(at));
+      break;
+    }
+    size_t cut = text.rfind("; ", at + most - 1);
+    if (cut != std::string::npos && cut > at) {
+      cut += 1;  // the ';' stays, the blank goes
+    } else {
+      cut = text.rfind(' ', at + most);
+      if (cut == std::string::npos || cut <= at) cut = at + most;
+    }
+    lines->push_back(text.substr(at, cut - at));
+    at = cut;
+    while (at < text.size() && text[at] == ' ') at++;
+  }
+}
+
 }  // namespace
 
 std::string layoutPriceText(double price, int decimals) {
-  if (!std::isfinite(price)) return "?";
-  decimals = std::clamp(decimals, 0, 8);
-  char text[400];  // the widest double, 309 digits, and its decimals
-  snprintf(text, sizeof text, "%.*f", decimals, price);
-  // No "-0.00": a price that rounds to zero is zero.
-  if (text[0] == '-' && strspn(text + 1, "0.") == strlen(text + 1)) return text + 1;
-  return text;
+  std::string s;
+  appendPrice(&s, price, decimals);
+  return s;
+}
+
+void readingOf(const pnf::Chart& chart, const pnf::Analysis& analysis, ChartReading* out) {
+  out->events.clear();
+  out->lines.clear();
+  out->objectives.clear();
+  for (const pnf::Event& e : analysis.events) {
+    const int64_t column = static_cast<int64_t>(e.column);
+    ReadingKind kind;
+    switch (e.kind) {
+      case pnf::EventKind::BuySignal: kind = READ_BUY; break;
+      case pnf::EventKind::SellSignal: kind = READ_SELL; break;
+      case pnf::EventKind::HighPole: kind = READ_POLE_HIGH; break;
+      case pnf::EventKind::LowPole: kind = READ_POLE_LOW; break;
+      case pnf::EventKind::BullTrap: kind = READ_TRAP_BULL; break;
+      case pnf::EventKind::BearTrap: kind = READ_TRAP_BEAR; break;
+      case pnf::EventKind::LineStart:
+        out->lines.push_back(ReadingLine{e.line == pnf::LineKind::BullishSupport, column, e.level, -1});
+        continue;
+      case pnf::EventKind::LineBreak:
+        // It ends the line in force, the last one started.
+        if (!out->lines.empty() && out->lines.back().endColumn < 0) out->lines.back().endColumn = column;
+        continue;
+      case pnf::EventKind::BullishObjective:
+      case pnf::EventKind::BearishObjective: {
+        const ObjectiveState state = e.status == pnf::ObjectiveStatus::Met         ? OBJECTIVE_MET
+                                     : e.status == pnf::ObjectiveStatus::Cancelled ? OBJECTIVE_CANCELLED
+                                                                                   : OBJECTIVE_OPEN;
+        out->objectives.push_back(ReadingObjective{e.kind == pnf::EventKind::BullishObjective, column,
+                                                   e.source == pnf::NO_INDEX ? -1 : static_cast<int64_t>(e.source),
+                                                   e.target, state});
+        continue;
+      }
+      default:
+        continue;
+    }
+    out->events.push_back(ReadingEvent{kind, column, e.level, e.time, pnf::patternName(e.pattern)});
+  }
+  // Events come in the order of their rows, and a row's boxes are all in one column, so they
+  // are in the order of the columns already; the sort only makes sure.
+  std::stable_sort(out->events.begin(), out->events.end(),
+                   [](const ReadingEvent& a, const ReadingEvent& b) { return a.column < b.column; });
+  out->status = statusLine(chart, analysis);
 }
 
 void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const LayoutView& view, ChartLayout* out) {
@@ -104,6 +148,7 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
   L.objectives.clear();
   L.title.clear();
   L.status.clear();
+  L.statusLines.clear();
   L.omitted.clear();
   L.titleY = L.omittedY = L.statusY = L.rightLabelX = -1;
   L.yearLines = 0;
@@ -158,22 +203,36 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
       high = std::max(high, c.top);
     }
     const int64_t span = slots ? high - low + 1 : 0;
-    if (fitHeight) {
-      rows = static_cast<int>(std::min<int64_t>(span, std::max(1, view.maxRows)));
-    } else {
+    const int64_t most = fitHeight ? std::max(1, view.maxRows) : 0;
+    if (!fitHeight) {
       const int reserve = ((show & SHOW_YEARS) ? 2 : 0) * lh + (status ? lh : 0);
       rows = std::max(0, (view.height - L.plotY - reserve) / bh);
     }
     if (view.top != LEVEL_AUTO) {
       top = clampLevel(view.top);
+      if (fitHeight) rows = static_cast<int>(std::min(span, most));
     } else if (slots == 0) {
+      if (fitHeight) rows = 0;
       top = rows - 1;
-    } else if (span <= rows) {
-      top = fitHeight ? high : high + (rows - span) / 2;
+    } else if (span <= (fitHeight ? most : rows)) {
+      if (fitHeight) rows = static_cast<int>(span);
+      top = high + (rows - span) / 2;
     } else {
-      // Taller than the rows: the rows around the newest box shown.
+      // Taller than the rows: the levels of the columns that lie within reach of the newest
+      // box shown (a bad tick's tall columns are cut, not followed), around that box.
+      const int64_t reach = fitHeight ? most : rows;
       const pnf::Level end = chart.columns[static_cast<size_t>(first + slots - 1)].end();
-      top = std::clamp(end + rows / 2, low + rows - 1, high);
+      pnf::Level lo = end, hi = end;
+      for (int x = 0; x < slots; x++) {
+        const pnf::Column& c = chart.columns[static_cast<size_t>(first + x)];
+        if (c.bottom > end - reach && c.top < end + reach) {
+          lo = std::min(lo, c.bottom);
+          hi = std::max(hi, c.top);
+        }
+      }
+      const int64_t near = hi - lo + 1;
+      if (fitHeight) rows = static_cast<int>(std::min(near, most));
+      top = near <= rows ? hi + (rows - near) / 2 : std::clamp(end + rows / 2, lo + rows - 1, hi);
     }
     bottom = top - rows + 1;
     decimals = decimalsAt(chart, view, rows > 0 ? bottom : top);
@@ -381,6 +440,9 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
                L.levelsAbove == 1 ? "" : "s");
       s += text;
       s += layoutPriceText(priceOf(chart, view, top), decimals);
+      s += " (to ";
+      s += layoutPriceText(priceOf(chart, view, high), decimals);
+      s += ")";
     }
     if (L.levelsBelow) {
       if (!s.empty()) s += " and ";
@@ -388,6 +450,9 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
                L.levelsBelow == 1 ? "" : "s");
       s += text;
       s += layoutPriceText(priceOf(chart, view, bottom), decimals);
+      s += " (to ";
+      s += layoutPriceText(priceOf(chart, view, low), decimals);
+      s += ")";
     }
     s += " not shown";
     if (fitHeight) {
@@ -398,7 +463,9 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
   if (status) {
     L.status = reading->status;
     L.statusY = fitHeight ? y : std::max(0, view.height - lh);
-    y += lh;
+    if (fitHeight) wrapText(L.status, static_cast<size_t>(std::max(1, view.width / cw)), &L.statusLines);
+    else L.statusLines.push_back(L.status);
+    y += static_cast<int>(L.statusLines.size()) * lh;
   }
   L.height = fitHeight ? y : view.height;
 }

@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "pnf/analysis.h"
 #include "pnf/pnf.h"
 
 // ---- What the chart's reading says (signals, trend lines, objectives, status) --------------
 //
-// The analysis of the columns in the terms the layout draws: events at a column and a level.
-// A caller fills it from the library's analysis (readingOf, when it is there), or leaves it
-// empty for a chart shown without its reading.
+// The analysis of the columns in the terms the layout draws: events at a column and a level,
+// the lines each with its start and end, sorted by column so that a frame finds the ones in
+// view by a binary search. Made once a chart from the library's analysis (readingOf), laid
+// out at every frame; or left out (nullptr) for a chart shown without its reading.
 
 enum ReadingKind : uint8_t {
   READ_BUY,         // a buy signal (its pattern's name in `name`)
@@ -39,7 +41,7 @@ struct ReadingEvent {
   int64_t column;    // the column of the box that completes it
   pnf::Level level;  // that box's level
   pnf::Time time;    // the time of the row that filled it
-  std::string name;  // the pattern: "triple top breakout", ...
+  const char* name;  // the pattern: "triple top breakout", ... (static text; "" for none)
 };
 
 // A 45-degree line: from (startColumn, startLevel) one level per column, up for a bullish
@@ -68,6 +70,10 @@ struct ChartReading {
   std::vector<ReadingObjective> objectives;
   std::string status;  // the status of the last column as one line ("" when none)
 };
+
+// The reading of a chart from its analysis; the status line as `boxfolio signals --status`
+// writes it.
+void readingOf(const pnf::Chart& chart, const pnf::Analysis& analysis, ChartReading* out);
 
 // ---- The viewport -------------------------------------------------------------------------
 
@@ -156,7 +162,7 @@ struct LaidSignal {
   int x, row;
   pnf::Level level;
   ReadingKind kind;
-  std::string name;
+  const char* name;
 };
 
 struct LaidObjective {
@@ -186,11 +192,14 @@ struct ChartLayout {
   int yearsY = 0;         // the first line of years
   int yearLines = 0;
   int omittedY = -1;      // the line that says what is left out (-1: nothing is)
-  int statusY = -1;       // the status line (-1: none)
+  int statusY = -1;       // the status line's first line (-1: none)
   int height = 0;         // the height it takes (with LayoutView::height 0, the lines it needs)
 
   std::string title;
-  std::string status;
+  std::string status;  // the whole status line
+  // And as it is drawn: with LayoutView::height 0 on as many lines as it needs (broken after
+  // "; ", or a space where a part is too long), else on one line (cut by the renderer).
+  std::vector<std::string> statusLines;
   // The levels of the columns shown that are not in view ("12 levels above 1510 and 3
   // levels below 1010 not shown"; "" when none): with LayoutView::height 0 on a line of its
   // own (omittedY), else for the caller to show where it likes.
@@ -219,5 +228,5 @@ struct ChartLayout {
 // gives the same layout, and it touches only *out (whose vectors it reuses).
 void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const LayoutView& view, ChartLayout* out);
 
-// The price of level k as the layout labels it, in `decimals` decimals.
+// A price as the layout labels it, in `decimals` decimals (boxfolio/pricetext.h's one way).
 std::string layoutPriceText(double price, int decimals);

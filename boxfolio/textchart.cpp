@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "boxfolio/cells.h"
+#include "boxfolio/charting.h"
 #include "boxfolio/output.h"
+#include "boxfolio/pricetext.h"
 
 namespace {
 
@@ -188,6 +190,33 @@ bool builtText(const DaySeries& series, const BuiltColumns& built, const BoxRequ
   return true;
 }
 
+// The text of a chart on the library's scales, with its reading: the trend lines and the
+// status line.
+bool libraryText(const BoxRequest& request, int width, bool color, std::string* out) {
+  ChartedInput input;
+  if (!chartRequest(request, &input)) return false;
+  if (input.chart.columns.empty()) noteNoColumns(input);
+  pnf::Analysis analysis;
+  pnf::analyzeChart(input.chart, &analysis);
+  ChartReading reading;
+  readingOf(input.chart, analysis, &reading);
+  LayoutView view;
+  view.width = width;
+  view.height = 0;
+  view.maxRows = textRows(width);
+  view.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS | SHOW_TREND | SHOW_STATUS;
+  if (!input.name.empty()) view.titleParts.push_back(input.name);
+  view.titleParts.push_back(scaleName(input.chart.scale));
+  view.titleParts.push_back("reversal " + std::to_string(input.chart.reversal));
+  view.titleParts.push_back(methodName(input.chart.method));
+  if (!input.rows.empty()) {
+    view.firstTime = input.rows.front().time;
+    view.lastTime = input.rows.back().time;
+  }
+  *out = textChartOf(input.chart, &reading, view, color);
+  return true;
+}
+
 }  // namespace
 
 std::string textChart(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request, int width,
@@ -213,10 +242,14 @@ int textMain(int argc, char** argv) {
     const char* term = getenv("TERM");
     color = toTerminal && !(noColor && *noColor) && !(term && strcmp(term, "dumb") == 0);
   }
+  std::string text;
+  if (request.scale != SCALE_CHART) {
+    if (!libraryText(request, width, color, &text)) return 1;
+    return writeOutput(request.output, text) ? 0 : 1;
+  }
   DaySeries series;
   BuiltColumns built;
   if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ALL, &built)) return 1;
-  std::string text;
   if (!builtText(series, built, request, width, color, &text)) return 1;
   return writeOutput(request.output, text) ? 0 : 1;
 }
