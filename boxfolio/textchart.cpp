@@ -208,7 +208,8 @@ bool libraryText(const BoxRequest& request, int width, bool color, std::string* 
   if (!input.name.empty()) view.titleParts.push_back(input.name);
   view.titleParts.push_back(scaleName(input.chart.scale));
   view.titleParts.push_back("reversal " + std::to_string(input.chart.reversal));
-  view.titleParts.push_back(methodName(input.chart.method));
+  const pnf::Method m = input.chart.method;
+  view.titleParts.push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
   if (!input.rows.empty()) {
     view.firstTime = input.rows.front().time;
     view.lastTime = input.rows.back().time;
