@@ -202,6 +202,16 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
       low = std::min(low, c.bottom);
       high = std::max(high, c.top);
     }
+    // A trend line starts a level beyond a column's end: a chart as tall as its columns shows
+    // that level too.
+    if (fitHeight && slots && reading && (show & SHOW_TREND)) {
+      const pnf::Level lo = low, hi = high;
+      for (const ReadingLine& line : reading->lines) {
+        if (line.startColumn < first || line.startColumn >= first + slots) continue;
+        if (line.startLevel == hi + 1) high = hi + 1;
+        if (line.startLevel == lo - 1) low = lo - 1;
+      }
+    }
     const int64_t span = slots ? high - low + 1 : 0;
     const int64_t most = fitHeight ? std::max(1, view.maxRows) : 0;
     if (!fitHeight) {
