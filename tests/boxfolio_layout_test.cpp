@@ -297,10 +297,39 @@ TEST(BoxfolioLayout, TrendLineAndStatusOfAKnownSignal) {
   ASSERT_GE(l.statusY, 0);
   EXPECT_EQ(lineOf(f, l.statusY), l.status);
 
-  // Without SHOW_TREND no `+`, and the line stays out of the boxes it crosses.
+  // Without SHOW_TREND no `+`.
   v.show &= ~SHOW_TREND;
   layoutChart(chart, &reading, v, &l);
   EXPECT_TRUE(l.trend.empty());
+
+  // A reversal ends the buy signal's column: its count, 3 + 3 x 5 boxes = 18, is known at
+  // the first box of the O column, open; drawn as `*` where its level is in view.
+  const pnf::Chart ended = plainChart({{X, 0, 5}, {O, 2, 4}, {X, 3, 7}, {O, 4, 6}}, pnf::fixedScale(1));
+  pnf::analyzeChart(ended, &a);
+  readingOf(ended, a, &reading);
+  ASSERT_EQ(reading.objectives.size(), 1u);
+  ASSERT_EQ(reading.open.size(), 1u);
+  EXPECT_DOUBLE_EQ(reading.objectives[0].price, 18);
+  EXPECT_EQ(reading.objectives[0].column, 3);
+  EXPECT_EQ(reading.objectives[0].sourceColumn, 2);
+  LayoutView tall = cellsView(120, 30);
+  tall.top = 20;
+  layoutChart(ended, &reading, tall, &l);
+  EXPECT_NE(l.status.find("objective 18"), std::string::npos) << l.status;
+  ASSERT_EQ(l.objectives.size(), 1u);
+  EXPECT_EQ(l.objectives[0].x, 3);
+  EXPECT_EQ(l.objectives[0].level, 18);
+  EXPECT_EQ(l.objectives[0].row, 2);
+  EXPECT_EQ(l.objectives[0].text, "18");
+  drawCells(l, tall.width, &f);
+  EXPECT_EQ(f.at(l.plotX + 3, l.plotY + 2).ch, U'*');
+  // Scrolled past its column, an open objective is still in the layout, at no slot.
+  tall.firstColumn = 0;
+  tall.width = 6;
+  layoutChart(ended, &reading, tall, &l);
+  ASSERT_LT(l.slots, 4);
+  ASSERT_EQ(l.objectives.size(), 1u);
+  EXPECT_EQ(l.objectives[0].x, -1);
 }
 
 TEST(BoxfolioLayout, ColumnsTallerThanAnyViewCostNothingMore) {
