@@ -46,7 +46,7 @@ struct ReadingEvent {
 
 // A 45-degree line: from (startColumn, startLevel) one level per column, up for a bullish
 // support line, down for a bearish resistance line, to endColumn (the column that broke it)
-// or, for the line in force, past the last column (endColumn = -1).
+// or, for the line in force, to the last column (endColumn = -1).
 struct ReadingLine {
   bool bullish;
   int64_t startColumn;
