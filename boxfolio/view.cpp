@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boxfolio/cells.h"
 #include "boxfolio/charting.h"
+#include "boxfolio/layout.h"
 #include "boxfolio/pricetext.h"
 #include "boxfolio/signals.h"
 
@@ -32,20 +34,11 @@ BoxRequest requestOf(const BoxView& v) {
   return r;
 }
 
-// The signals and the trend lines of the analysis, as the screen marks them.
+// The chart's reading (signals, trend lines, objectives, the status line), as the layout
+// draws it.
 void takeAnalysis(BoxView* v) {
   pnf::analyzeChart(v->chart, &v->analysis);
-  v->signals.clear();
-  v->lines.clear();
-  for (const pnf::Event& e : v->analysis.events) {
-    if (e.kind == pnf::EventKind::BuySignal || e.kind == pnf::EventKind::SellSignal)
-      v->signals.push_back(ViewSignal{e.column, e.level, e.kind == pnf::EventKind::BuySignal});
-    if (e.kind == pnf::EventKind::LineStart) {
-      if (!v->lines.empty() && v->lines.back().endColumn == SIZE_MAX) v->lines.back().endColumn = e.column;
-      v->lines.push_back(ViewLine{e.line == pnf::LineKind::BullishSupport, e.column, e.level, SIZE_MAX});
-    }
-    if (e.kind == pnf::EventKind::LineBreak && !v->lines.empty()) v->lines.back().endColumn = e.column;
-  }
+  readingOf(v->chart, v->analysis, &v->reading);
 }
 
 void takeChart(BoxView* v);
@@ -81,16 +74,10 @@ void buildChart(BoxView* v) {
   takeChart(v);
 }
 
-// What the screen needs of a chart that stands: its scale, its reading, its levels.
+// What the screen needs of a chart that stands: its scale and its reading.
 void takeChart(BoxView* v) {
   v->scale = v->chart.scale;
   takeAnalysis(v);
-  v->low = v->high = 0;
-  for (size_t i = 0; i < v->chart.columns.size(); i++) {
-    const pnf::Column& c = v->chart.columns[i];
-    if (i == 0 || c.bottom < v->low) v->low = c.bottom;
-    if (i == 0 || c.top > v->high) v->high = c.top;
-  }
 }
 
 // ---- The viewport -----------------------------------------------------------------------
@@ -101,75 +88,51 @@ int64_t newestFirst(const BoxView& v, int chartCols) {
   return std::max<int64_t>(0, columnCount(v) - chartCols);
 }
 
-// The levels of the columns first .. first + n - 1.
-void columnRange(const BoxView& v, int64_t first, int n, Level* lo, Level* hi) {
-  *lo = 0;
-  *hi = 0;
-  bool any = false;
-  for (int64_t c = first; c < first + n && c < columnCount(v); c++) {
-    const pnf::Column& col = v.chart.columns[static_cast<size_t>(c)];
-    if (!any || col.bottom < *lo) *lo = col.bottom;
-    if (!any || col.top > *hi) *hi = col.top;
-    any = true;
-  }
-}
+std::string titleScale(const BoxView& v);
 
-// The decimals of the labels from level lo to hi: as many as the smallest box among them needs.
-int rangeDecimals(const pnf::Scale& scale, Level lo, Level hi) {
-  if (hi < lo) std::swap(lo, hi);
-  if (hi - lo > 400) return std::max(rangeDecimals(scale, lo, lo + 200), rangeDecimals(scale, hi - 200, hi));
-  int d = 0;
-  for (Level k = lo; k <= hi; k++) d = std::max(d, levelDecimals(scale, k));
-  return d;
-}
-
-void fitTop(BoxView* v, const ViewGeometry& g) {
-  if (columnCount(*v) == 0 || g.chartRows <= 0) return;
-  Level lo, hi;
-  columnRange(*v, v->first, g.chartCols, &lo, &hi);
-  const Level span = hi - lo + 1;
-  if (span <= g.chartRows) {
-    v->top = hi + (g.chartRows - span) / 2;
-    return;
-  }
-  // Taller than the screen: the newest box shown stays in view, and as much of the columns'
-  // levels as the rows hold.
-  const int64_t lastShown = std::min<int64_t>(v->first + g.chartCols, columnCount(*v)) - 1;
-  const Level end = v->chart.columns[static_cast<size_t>(lastShown)].end();
-  v->top = std::min(hi, end + g.chartRows - 1);
+// The layout of the view as it stands: its first column (the newest that fit while it
+// follows), its top level (the layout's choice while the levels fit themselves), the window
+// but its last row, which is the view's status line.
+void layoutOf(const BoxView& v, ChartLayout* out) {
+  LayoutView lv;
+  lv.firstColumn = v.follow ? -1 : v.first;
+  lv.top = v.fitLevels ? LEVEL_AUTO : v.top;
+  lv.width = v.gridCols;
+  lv.height = std::max(1, v.gridRows - 1);
+  lv.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS;
+  if (v.settings.marks) lv.show |= SHOW_TREND | SHOW_SIGNALS | SHOW_OBJECTIVES;
+  if (v.gridCols >= 100) lv.show |= SHOW_LABELS_RIGHT;
+  lv.titleParts = {v.name, titleScale(v), std::to_string(v.settings.reversal) + "-box reversal",
+                   methodName(v.settings.method)};
+  layoutChart(v.chart, &v.reading, lv, out);
 }
 
 // Keeps the viewport and the cursor within the chart.
 void settle(BoxView* v) {
-  const ViewGeometry g = viewGeometry(*v);
-  const int64_t maxFirst = newestFirst(*v, g.chartCols);
+  ChartLayout L;
+  layoutOf(*v, &L);
+  const int64_t n = columnCount(*v);
+  const int64_t maxFirst = std::max<int64_t>(0, n - L.slots);
   if (v->follow) v->first = maxFirst;
   v->first = std::clamp<int64_t>(v->first, 0, maxFirst);
-  if (v->first == maxFirst) v->follow = true;
+  if (v->cursor && n == 0) v->cursor = false;
   if (v->cursor) {
-    if (columnCount(*v) == 0) {
-      v->cursor = false;
-    } else {
-      v->cursorColumn = std::clamp<int64_t>(v->cursorColumn, 0, columnCount(*v) - 1);
-      const pnf::Column& c = v->chart.columns[static_cast<size_t>(v->cursorColumn)];
-      v->cursorLevel = std::clamp(v->cursorLevel, c.bottom, c.top);
-      // The cursor stays on the screen: the view follows it.
-      if (v->cursorColumn < v->first) v->first = v->cursorColumn;
-      if (v->cursorColumn >= v->first + g.chartCols) v->first = v->cursorColumn - g.chartCols + 1;
-      v->first = std::clamp<int64_t>(v->first, 0, maxFirst);
-      v->follow = v->first == maxFirst;
-      if (v->fitLevels) fitTop(v, g);
-      if (v->cursorLevel > v->top) {
-        v->top = v->cursorLevel;
-        v->fitLevels = false;
-      }
-      if (v->cursorLevel < v->top - g.chartRows + 1) {
-        v->top = v->cursorLevel + g.chartRows - 1;
-        v->fitLevels = false;
-      }
-    }
+    v->cursorColumn = std::clamp<int64_t>(v->cursorColumn, 0, n - 1);
+    const pnf::Column& c = v->chart.columns[static_cast<size_t>(v->cursorColumn)];
+    v->cursorLevel = std::clamp(v->cursorLevel, c.bottom, c.top);
+    // The cursor stays on the screen: the view follows it.
+    if (v->cursorColumn < v->first) v->first = v->cursorColumn;
+    if (v->cursorColumn >= v->first + L.slots) v->first = v->cursorColumn - L.slots + 1;
+    v->first = std::clamp<int64_t>(v->first, 0, maxFirst);
   }
-  if (v->fitLevels) fitTop(v, g);
+  v->follow = v->first == maxFirst;
+  layoutOf(*v, &L);
+  v->top = L.top;
+  if (v->cursor && L.rows > 0) {
+    if (v->cursorLevel > v->top) v->top = v->cursorLevel;
+    if (v->cursorLevel < v->top - L.rows + 1) v->top = v->cursorLevel + L.rows - 1;
+    if (v->top != L.top) v->fitLevels = false;
+  }
 }
 
 // The column holding a row, after a rebuild: the first whose newest box came at or after it.
@@ -233,7 +196,7 @@ const char* const kHelpLines[] = {
 };
 
 constexpr uint32_t kGreen = 0x22C55E, kRed = 0xEF4444, kYellow = 0xEAB308, kGrey = 0x9CA3AF, kBlue = 0x60A5FA;
-constexpr uint32_t kBuyBg = 0x14532D, kSellBg = 0x7F1D1D, kStatusBg = 0x1F2937, kWhite = 0xF9FAFB;
+constexpr uint32_t kBuyBg = 0x15803D, kSellBg = 0xB91C1C, kStatusBg = 0x1F2937, kWhite = 0xF9FAFB, kMagenta = 0xD946EF;
 
 // Scrolls the columns (settle says whether the newest is in view again).
 void pageColumns(BoxView* v, int64_t by) {
@@ -321,21 +284,18 @@ ViewSettings viewSettingsFrom(const BoxRequest& r) {
 }
 
 ViewGeometry viewGeometry(const BoxView& v) {
+  ChartLayout L;
+  layoutOf(v, &L);
   ViewGeometry g{};
-  g.chartTop = 1;
+  g.labelWidth = L.labelChars;
+  g.chartLeft = L.plotX;
+  g.chartCols = std::max(1, L.slots);
+  g.chartTop = L.plotY;
+  g.chartRows = std::max(1, L.rows);
+  g.yearRow = L.yearsY;
   g.statusRow = v.gridRows - 1;
-  g.yearRow = v.gridRows - 3;
-  g.chartRows = std::max(1, v.gridRows - 4);
-  // The labels' width, from every level of the chart, so that it stays as the view moves.
-  const Level lo = v.low, hi = v.high;
-  const int d = columnCount(v) > 0 ? rangeDecimals(v.scale, lo, hi) : 0;
-  const size_t w = std::max(viewPrice(pnf::levelPrice(v.scale, hi + g.chartRows), d).size(),
-                            viewPrice(pnf::levelPrice(v.scale, lo - g.chartRows), d).size());
-  g.labelWidth = static_cast<int>(std::min<size_t>(w, 24));
-  g.rightLabels = v.gridCols >= 2 * g.labelWidth + 2 + 60;
-  g.chartLeft = g.labelWidth + 1;
-  g.chartCols = std::max(1, v.gridCols - g.chartLeft - (g.rightLabels ? g.labelWidth + 1 : 0));
-  g.decimals = columnCount(v) > 0 ? rangeDecimals(v.scale, v.top - g.chartRows + 1, v.top) : 0;
+  g.rightLabels = L.rightLabelX >= 0;
+  g.decimals = L.decimals;
   return g;
 }
 
@@ -586,109 +546,63 @@ std::string viewStatus(const BoxView& v) {
              rowTime(v, lastRun.row, lastRun.time).c_str());
     return s + text;
   }
-  s += statusLine(v.chart, v.analysis);
-  s += "; last close ";
-  appendReadablePrice(&s, v.chart.last.close, std::max(g.decimals, 2));
-  s += " on " + rowTime(v, v.chart.rows - 1, v.chart.last.time);
-  return s;
+  return s + v.reading.status;
 }
 
 void viewDraw(const BoxView& v, CellGrid* grid) {
   cellGridReset(grid, v.gridRows, v.gridCols);
-  const ViewGeometry g = viewGeometry(v);
-  // The title.
-  for (int c = 0; c < grid->cols; c++) gridAt(grid, 0, c) = GridCell{' ', kWhite, kStatusBg, CELL_BOLD};
-  gridText(grid, 0, 0, viewTitle(v).c_str(), kWhite, kStatusBg, CELL_BOLD);
-  // The price labels, at the right just after the columns shown.
-  const int rightAt =
-      g.chartLeft + static_cast<int>(std::min<int64_t>(g.chartCols, std::max<int64_t>(columnCount(v) - v.first, 0))) + 1;
-  for (int i = 0; i < g.chartRows && g.chartTop + i < g.yearRow; i++) {
-    const Level k = v.top - i;
-    const std::string label = viewPrice(pnf::levelPrice(v.scale, k), g.decimals);
-    const int pad = g.labelWidth - static_cast<int>(label.size());
-    gridText(grid, g.chartTop + i, std::max(0, pad), label.c_str(), kGrey, CELL_DEFAULT);
-    if (g.rightLabels) gridText(grid, g.chartTop + i, rightAt, label.c_str(), kGrey, CELL_DEFAULT);
-  }
-  // The columns, their month codes, and the years under them.
-  const int64_t n = columnCount(v);
-  const Level lowShown = v.top - g.chartRows + 1;
-  int lastMonth = -1, lastYear = -1;
-  if (v.first > 0 && v.first < n) {
-    const pnf::Column& prev = v.chart.columns[static_cast<size_t>(v.first - 1)];
-    const pnf::Time t = v.chart.runs[prev.firstRun + prev.runCount - 1].time;
-    lastMonth = pnf::timeYear(t) * 12 + pnf::timeMonth(t);
-    lastYear = pnf::timeYear(t);
-  }
-  int yearEnd[2] = {0, 0};  // the grid column after the last year written on each year row
-  for (int i = 0; i < g.chartCols && v.first + i < n; i++) {
-    const int64_t ci = v.first + i;
-    const pnf::Column& c = v.chart.columns[static_cast<size_t>(ci)];
-    const int x = g.chartLeft + i;
-    const uint32_t colour = c.rising ? kGreen : kRed;
-    for (Level k = std::max(c.bottom, lowShown); k <= std::min(c.top, v.top); k++)
-      gridAt(grid, g.chartTop + static_cast<int>(v.top - k), x) = GridCell{c.rising ? uint32_t{'X'} : uint32_t{'O'}, colour, CELL_DEFAULT, 0};
-    int year = 0;
-    for (size_t r = 0; r < c.runCount; r++) {
-      const pnf::BoxRun& run = v.chart.runs[c.firstRun + r];
-      const int month = pnf::timeYear(run.time) * 12 + pnf::timeMonth(run.time);
-      if (run.time != 0 && month != lastMonth) {
-        if (run.from >= lowShown && run.from <= v.top && pnf::timeMonth(run.time) >= 1 && pnf::timeMonth(run.time) <= 12)
-          gridAt(grid, g.chartTop + static_cast<int>(v.top - run.from), x) =
-              GridCell{static_cast<uint32_t>(kMonthCodes[pnf::timeMonth(run.time) - 1]), kYellow, CELL_DEFAULT, CELL_BOLD};
-        lastMonth = month;
-      }
-      if (run.time != 0 && pnf::timeYear(run.time) != lastYear && year == 0) year = pnf::timeYear(run.time);
-      if (run.time != 0) lastYear = pnf::timeYear(run.time);
+  ChartLayout L;
+  layoutOf(v, &L);
+  CellFrame frame;
+  drawCells(L, v.gridCols, &frame);
+  // The layout's cells in the view's colours.
+  struct Look {
+    uint32_t fg, bg;
+    uint8_t attr;
+  };
+  const Look looks[CELL_COLOURS] = {
+      {CELL_DEFAULT, CELL_DEFAULT, 0},  // plain: the title, the labels, the years
+      {kGreen, CELL_DEFAULT, 0},        // X
+      {kRed, CELL_DEFAULT, 0},          // O
+      {kYellow, CELL_DEFAULT, CELL_BOLD},  // a month code
+      {kBlue, CELL_DEFAULT, 0},         // a trend line
+      {kWhite, kBuyBg, CELL_BOLD},      // a buy signal's box
+      {kWhite, kSellBg, CELL_BOLD},     // a sell signal's box
+      {kMagenta, CELL_DEFAULT, CELL_BOLD},  // an objective
+  };
+  const int rows = std::min(frame.height, grid->rows - 1);
+  for (int y = 0; y < rows; y++)
+    for (int x = 0; x < std::min(frame.width, grid->cols); x++) {
+      const Cell& c = frame.at(x, y);
+      const Look& look = looks[c.colour < CELL_COLOURS ? c.colour : CELL_PLAIN];
+      const uint32_t ch = c.ch < 0x20 || c.ch >= 0x10000 ? uint32_t{'?'} : static_cast<uint32_t>(c.ch);
+      gridAt(grid, y, x) = GridCell{ch, look.fg, look.bg, look.attr};
     }
-    if (i == 0 && year == 0) year = pnf::timeYear(v.chart.runs[c.firstRun].time);  // the leftmost column shows its own
-    if (year != 0 && g.yearRow > g.chartTop) {
-      char text[8];
-      snprintf(text, sizeof text, "%04d", year % 10000);
-      const int line = x >= yearEnd[0] ? 0 : x >= yearEnd[1] ? 1 : -1;
-      if (line >= 0 && g.yearRow + line < g.statusRow) {
-        gridText(grid, g.yearRow + line, x, text, kGrey, CELL_DEFAULT);
-        yearEnd[line] = x + 5;
-      }
+  // The title on a band of its own, the help key at its right.
+  if (L.titleY >= 0 && L.titleY < grid->rows) {
+    for (int x = 0; x < grid->cols; x++) {
+      GridCell& c = gridAt(grid, L.titleY, x);
+      c = GridCell{c.ch, kWhite, kStatusBg, CELL_BOLD};
     }
+    const int at = grid->cols - 7;
+    if (at > static_cast<int>(L.title.size()) + 1) gridText(grid, L.titleY, at, "? help", kWhite, kStatusBg, CELL_BOLD);
   }
-  // The trend lines in the empty cells they cross, and the signals: the box that broke past
-  // the column before of its kind.
-  if (v.settings.marks) {
-    for (const ViewLine& line : v.lines) {
-      const int64_t from = std::max<int64_t>(static_cast<int64_t>(line.startColumn), v.first);
-      const int64_t to = std::min<int64_t>(line.endColumn == SIZE_MAX ? n - 1 : static_cast<int64_t>(line.endColumn),
-                                           std::min<int64_t>(v.first + g.chartCols, n) - 1);
-      for (int64_t c = from; c <= to; c++) {
-        const Level k = line.startLevel + (line.rising ? 1 : -1) * (c - static_cast<int64_t>(line.startColumn));
-        if (k < lowShown || k > v.top) continue;
-        GridCell& cell = gridAt(grid, g.chartTop + static_cast<int>(v.top - k), g.chartLeft + static_cast<int>(c - v.first));
-        if (cell.ch == ' ') cell = GridCell{'+', kBlue, CELL_DEFAULT, 0};
-      }
-    }
-    for (const ViewSignal& s : v.signals) {
-      const int64_t i = static_cast<int64_t>(s.column) - v.first;
-      if (i < 0 || i >= g.chartCols || s.level < lowShown || s.level > v.top) continue;
-      GridCell& cell = gridAt(grid, g.chartTop + static_cast<int>(v.top - s.level), g.chartLeft + static_cast<int>(i));
-      cell.bg = s.buy ? kBuyBg : kSellBg;
-      cell.attr |= CELL_BOLD;
-    }
-  }
-  if (n == 0) {
+  if (columnCount(v) == 0) {
     const std::string text = v.error.empty() ? "no columns at this scale" : v.error;
-    gridText(grid, g.chartTop + g.chartRows / 2, g.chartLeft + std::max(0, (g.chartCols - static_cast<int>(text.size())) / 2),
-             text.c_str(), kWhite, CELL_DEFAULT);
+    gridText(grid, grid->rows / 2, std::max(0, (grid->cols - static_cast<int>(text.size())) / 2), text.c_str(), kWhite,
+             CELL_DEFAULT);
   }
   // The cursor.
-  if (v.cursor && v.cursorColumn >= v.first && v.cursorColumn < v.first + g.chartCols && v.cursorLevel >= lowShown &&
-      v.cursorLevel <= v.top) {
-    GridCell& cell = gridAt(grid, g.chartTop + static_cast<int>(v.top - v.cursorLevel),
-                            g.chartLeft + static_cast<int>(v.cursorColumn - v.first));
-    cell.attr |= CELL_REVERSE;
+  if (v.cursor && v.cursorColumn >= L.firstColumn && v.cursorColumn < L.firstColumn + L.slots &&
+      v.cursorLevel <= L.top && v.cursorLevel > L.top - L.rows) {
+    const int y = L.plotY + L.rowOfLevel(v.cursorLevel), x = L.plotX + static_cast<int>(v.cursorColumn - L.firstColumn);
+    if (y >= 0 && y < grid->rows && x >= 0 && x < grid->cols) gridAt(grid, y, x).attr |= CELL_REVERSE;
   }
   // The status line.
-  if (g.statusRow > 0) {
-    for (int c = 0; c < grid->cols; c++) gridAt(grid, g.statusRow, c) = GridCell{' ', kWhite, kStatusBg, 0};
-    gridText(grid, g.statusRow, 1, viewStatus(v).c_str(), kWhite, kStatusBg);
+  const int statusRow = grid->rows - 1;
+  if (statusRow > 0) {
+    for (int c = 0; c < grid->cols; c++) gridAt(grid, statusRow, c) = GridCell{' ', kWhite, kStatusBg, 0};
+    gridText(grid, statusRow, 1, viewStatus(v).c_str(), kWhite, kStatusBg);
   }
   // The help overlay.
   if (v.help) {

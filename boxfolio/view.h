@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boxfolio/charting.h"
+#include "boxfolio/layout.h"
 #include "boxfolio/request.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/term_cells.h"
@@ -26,22 +27,6 @@ struct ViewSettings {
   bool marks = true;     // trend lines and signals shown
 };
 
-// A signal mark: the box of a column where it broke past the previous column of its kind.
-struct ViewSignal {
-  size_t column;
-  pnf::Level level;
-  bool buy;
-};
-
-// A 45-degree trend line as drawn: from its start column, rising or falling a level a column,
-// to the column that broke it (SIZE_MAX: in force to the last column).
-struct ViewLine {
-  bool rising;
-  size_t startColumn;
-  pnf::Level startLevel;
-  size_t endColumn;
-};
-
 struct BoxView {
   std::string name;               // the ticker or the file's name, for the title
   std::string file;               // the file as messages name it
@@ -54,9 +39,7 @@ struct BoxView {
   pnf::Scale scale;               // the scale the chart is built on (atr: its fixed box)
   std::string error;              // why the chart could not be built with these settings ("" none)
   pnf::Analysis analysis;
-  std::vector<ViewSignal> signals;
-  std::vector<ViewLine> lines;
-  pnf::Level low = 0, high = 0;   // the lowest and highest box of the whole chart
+  ChartReading reading;           // the analysis as the layout draws it
   // The grid.
   int gridRows = 24, gridCols = 80;
   // The viewport: the leftmost column shown, and the level of the top row of boxes. While

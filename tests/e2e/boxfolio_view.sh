@@ -22,13 +22,13 @@ start "$work" 100 30 "$boxfolio" view "$dow" --box 20
 wait_for "the chart" title_has "columns 290-375 of 375"
 title_has "djia_close_1983-1999  box 20  3-box reversal  highlow" || fail "the title: $(title)"
 status_line 30 | grep -qF "buy signal since 1999-12-23 (" || fail "the status line: $(status_line 30)"
-screen | grep -qE '^ ?11,480 .*X 11,480$' || fail "the newest box and its labels"
+screen | grep -qE '^11480 \|.*X\| 11480$' || fail "the newest box and its labels"
 keys Left
 wait_for "a column back" title_has "columns 289-374 of 375"
 keys End
 wait_for "the newest again" title_has "columns 290-375 of 375"
 keys Home
-wait_for "the first column" title_has "columns 1-86 of 375"
+wait_for "the first column" title_has "columns 1-88 of 375"
 keys End +
 wait_for "a box of 50" title_has "box 50  3-box reversal"
 keys r
