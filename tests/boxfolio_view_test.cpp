@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,15 @@ TEST(BoxView, AResizeKeepsTheNewestColumnInView) {
   viewDraw(v, &g);
   EXPECT_EQ(g.rows, 24);
   EXPECT_EQ(g.cols, 80);
+  // Windows too small for a chart draw what fits, and every key still works in them.
+  for (const auto& [rows, cols] : {std::pair{1, 1}, {2, 5}, {4, 12}, {8, 30}, {3, 200}, {60, 3}}) {
+    viewResize(&v, rows, cols);
+    for (Key k : {ext(SCAN_LEFT), ext(SCAN_UP), ext(SCAN_PGDN), ch('\t'), ext(SCAN_DOWN), ch('+'), ch('?'), ch('r')})
+      viewKey(&v, k);
+    viewDraw(v, &g);
+    EXPECT_EQ(g.rows, rows);
+    EXPECT_EQ(g.cols, cols);
+  }
 }
 
 TEST(BoxView, TheCursorTellsTheBoxAndItsTimes) {
