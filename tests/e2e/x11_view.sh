@@ -19,25 +19,26 @@ boxfolio="$bin/boxfolio"
 cp "$src/data/djia_close_1983-1999.csv" "$work/dow.csv"
 
 # read_photo <ppm>: "W H green red top bottom" of a photo: how many pixels are the view's X
-# green and O red, and the first and last pixel row that is the title's and status line's
-# slate (0x1F2937, or its nearest of 256 colours, grey 38) across 90 % of the width (-1: none).
+# green and O red (from the photo's histogram), and the first and last pixel row that is the
+# title's and status line's slate (0x1F2937, or its nearest of 256 colours, grey 38) from one
+# edge to the other (its average is that colour: -1 when no row is).
 read_photo() {
-  convert "$1" -depth 8 txt:- | awk -F'[,:() ]+' '
+  local size colours rows
+  size=$(convert "$1" -format '%w %h' info:)
+  colours=$(convert "$1" -depth 8 -format %c histogram:info:- | awk -F'[:(), ]+' '
+    { n = $2; r = $3; g = $4; b = $5
+      if (g > 150 && r < 120 && b < 160) green += n
+      if (r > 180 && g < 110 && b < 110) red += n }
+    END { printf "%d %d", green + 0, red + 0 }')
+  rows=$(convert "$1" -scale '1x!' -depth 8 txt:- | awk -F'[,:() ]+' '
     NR == 1 { next }
-    {
-      x = $1; y = $2; r = $3; g = $4; b = $5
-      if (x + 1 > w) w = x + 1
-      if (y + 1 > h) h = y + 1
-      if (g > 150 && r < 120 && b < 160) green++
-      if (r > 180 && g < 110 && b < 110) red++
-      if ((r - 31) ^ 2 < 144 && (g - 41) ^ 2 < 144 && (b - 55) ^ 2 < 144) slate[y]++
-      else if (r == g && g == b && r >= 30 && r <= 46) slate[y]++
-    }
-    END {
-      top = -1; bottom = -1
-      for (y = 0; y < h; y++) if (slate[y] > 0.9 * w) { if (top < 0) top = y; bottom = y }
-      printf "%d %d %d %d %d %d\n", w, h, green + 0, red + 0, top, bottom
-    }'
+    { y = $2; r = $3; g = $4; b = $5
+      if (((r - 31) ^ 2 < 36 && (g - 41) ^ 2 < 36 && (b - 55) ^ 2 < 36) || (r == g && g == b && r >= 34 && r <= 42)) {
+        if (top == "") top = y
+        bottom = y
+      } }
+    END { printf "%d %d", top == "" ? -1 : top, bottom == "" ? -1 : bottom }')
+  echo "$size $colours $rows"
 }
 
 looks_right() {
