@@ -87,6 +87,11 @@ bool viewLoad(const BoxRequest& request, ChartedInput* in, bool progress) {
   std::string messages;
   in->source.rows.clear();
   in->source.places.clear();
+  // Room for as many rows as the file could hold (a row takes 16 bytes at the least), so the
+  // rows are never copied as they grow; pages no row reaches are never touched.
+  const size_t most = static_cast<size_t>(st.st_size) / 16;
+  in->source.rows.reserve(most);
+  in->source.places.reserve(most);
   int64_t count = 0;
   const std::string shown = printableName(request.input.c_str());
   bool ok = streamPriceRowsWith(
