@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -447,6 +448,38 @@ TEST(CsvTimes, EveryFormIsReadAndWrittenBackAsTheFileWroteIt) {
     Loaded l = load(c.text);
     EXPECT_FALSE(l.ok);
     EXPECT_EQ(l.messages.rfind(c.message, 0), 0u) << l.messages;
+  }
+}
+
+// The library's rows hold the double nearest the digits, as from_chars makes it, whichever way
+// the reader took them (plain digits on its quick path, the rest through from_chars).
+TEST(CsvRows, PricesAreTheDoublesOfTheDigits) {
+  TempDir dir;
+  std::string text = "Date,High,Low,Close\n";
+  std::vector<std::string> digits;
+  uint64_t seed = 5;
+  for (int i = 0; i < 20000; i++) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const int length = 1 + static_cast<int>((seed >> 33) % 17);
+    std::string d;
+    for (int k = 0; k < length; k++) d += static_cast<char>('0' + (seed >> (k * 3 % 60)) % 10);
+    const size_t point = (seed >> 20) % (d.size() + 1);
+    if (point < d.size()) d.insert(point, ".");
+    if (d == ".") d = "0";
+    if (i % 7 == 0) d += "e1";  // the long way
+    digits.push_back(d);
+    char date[24];
+    std::snprintf(date, sizeof date, "2024-01-02 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+    text += std::string(date) + "," + d + "," + d + "," + d + "\n";
+  }
+  Loaded l = load(text);
+  ASSERT_TRUE(l.ok) << l.messages;
+  ASSERT_EQ(l.rows.rows.size(), digits.size());
+  for (size_t i = 0; i < digits.size(); i++) {
+    double want = 0;
+    std::from_chars(digits[i].data(), digits[i].data() + digits[i].size(), want);
+    ASSERT_EQ(l.rows.rows[i].close, want) << digits[i];
+    ASSERT_EQ(l.rows.rows[i].high, want) << digits[i];
   }
 }
 
