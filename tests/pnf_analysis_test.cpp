@@ -20,7 +20,11 @@ namespace {
 
 // An event as a line a chartist reads in a failure message.
 std::string describe(const Event& e) {
-  std::string s = "c" + std::to_string(e.column) + " " + eventKindName(e.kind);
+  // Appended piece by piece: GCC 12's optimiser warns (-Wrestrict) of "c" + std::string.
+  std::string s = "c";
+  s += std::to_string(e.column);
+  s += ' ';
+  s += eventKindName(e.kind);
   if (e.pattern != Pattern::None) s += std::string(": ") + patternName(e.pattern);
   if (e.line != LineKind::None) s += std::string(": ") + lineKindName(e.line);
   s += " @" + std::to_string(e.level);
