@@ -494,8 +494,9 @@ float readFloat(const Field& f, char separator) {
   }
   char text[64];
   size_t n = 0;
-  if (plainNumberText(f, separator, text, sizeof text, &n) != PRICE_OK) return 0;
-  return decimalPrefixValue(text, static_cast<int>(n));
+  if (plainNumberText(f, separator, text, sizeof text, &n) == PRICE_OK) return decimalPrefixValue(text, static_cast<int>(n));
+  // Digits too many for the text above, which from_chars took as they stand.
+  return decimalPrefixValue(f.begin, static_cast<int>(std::min<ptrdiff_t>(f.end - f.begin, INT32_MAX)));
 }
 
 // ---- Times ----

@@ -94,6 +94,9 @@ TEST(CsvRead, HeaderLayoutsSeparatorsQuotesAndDates) {
       {"one-digit month and day with dashes", "Date,Close\n2001-1-2,3\n", 2001, 1, 2, "3", "3", "3", 1},
       {"a leap day", "Date,Close\n2000-02-29,3\n", 2000, 2, 29, "3", "3", "3", 1},
       {"exponent and plus sign", "Date,Close\n2001-01-02,+1.5e2\n", 2001, 1, 2, "150", "150", "150", 1},
+      {"a price of more digits than any real holds",
+       "Date,High,Low,Close\n2001-01-02,61.3126666666666666666666666666666666666666666666666666666666666666666,1,2\n",
+       2001, 1, 2, "61.3126666666666666666666666666666666666666666666666666666666666666666", "1", "2", 1},
       {"more fields than the header (a trailing separator)", "Date,Close\n2001-01-02,3,\n", 2001, 1, 2, "3", "3",
        "3", 1},
   };
