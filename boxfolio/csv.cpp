@@ -995,7 +995,23 @@ bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month
   return true;
 }
 
+namespace {
+
+// Two digits of v (0-99) at p.
+inline char* putTwoDigits(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+}  // namespace
+
 const char* formatTime(const TimeStyle& style, pnf::Time time, int zone, char* buf, size_t size) {
+  // Written digit by digit: every output row writes one or two of these.
+  if (size < 48) {
+    if (size) buf[0] = 0;
+    return buf;
+  }
   const int32_t date = pnf::timeDate(time);
   const int64_t tod = time % 1000000;
   const int h = static_cast<int>(tod / 10000), m = static_cast<int>(tod / 100 % 100), s = static_cast<int>(tod % 100);
@@ -1003,19 +1019,30 @@ const char* formatTime(const TimeStyle& style, pnf::Time time, int zone, char* b
   if (style.unixTime) suffix = "Z";
   else if (zone >= 0 && static_cast<size_t>(zone) < style.zones.size()) suffix = style.zones[static_cast<size_t>(zone)].c_str();
   const char sep = style.separator ? style.separator : ' ';
-  switch (style.form) {
-    case TIME_DATE:
-      std::snprintf(buf, size, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
-      break;
-    case TIME_MINUTES:
-      std::snprintf(buf, size, "%04d-%02d-%02d%c%02d:%02d%.16s", date / 10000, date / 100 % 100, date % 100, sep, h, m,
-                    suffix);
-      break;
-    case TIME_SECONDS:
-      std::snprintf(buf, size, "%04d-%02d-%02d%c%02d:%02d:%02d%.16s", date / 10000, date / 100 % 100, date % 100, sep,
-                    h, m, s, suffix);
-      break;
+  char* p = buf;
+  const int year = date / 10000;
+  if (year < 0 || year > 9999) {
+    p += std::snprintf(p, 16, "%04d", year);
+  } else {
+    p = putTwoDigits(p, year / 100);
+    p = putTwoDigits(p, year % 100);
   }
+  *p++ = '-';
+  p = putTwoDigits(p, date / 100 % 100);
+  *p++ = '-';
+  p = putTwoDigits(p, date % 100);
+  if (style.form != TIME_DATE) {
+    *p++ = sep;
+    p = putTwoDigits(p, h % 100);
+    *p++ = ':';
+    p = putTwoDigits(p, m);
+    if (style.form == TIME_SECONDS) {
+      *p++ = ':';
+      p = putTwoDigits(p, s);
+    }
+    for (int i = 0; i < 16 && suffix[i]; i++) *p++ = suffix[i];
+  }
+  *p = 0;
   return buf;
 }
 
