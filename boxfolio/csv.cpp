@@ -1311,6 +1311,8 @@ bool openInput(const char* path, bool regularOnly, InputBytes* in, std::string* 
   return ok;
 }
 
+InputBytes::~InputBytes() { closeInput(this); }
+
 void closeInput(InputBytes* in) {
   if (in->map) munmap(in->map, in->size);
   in->map = nullptr;

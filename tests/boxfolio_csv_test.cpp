@@ -2,6 +2,7 @@
 // (dates with times, zones, Unix timestamps, null rows, the close columns), and hostile files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -599,6 +600,44 @@ TEST(CsvRows, TheStreamingLoadHandsOnEveryRowWithoutHoldingThem) {
   EXPECT_FALSE(streamPriceFileWith("s.csv", LoadOptions{}, [](const pnf::Row&, const RowPlace&) { return false; },
                                    &src, &messages));
   EXPECT_EQ(messages, "");
+}
+
+// An input opened once is streamed twice (an atr scale's box, then the chart), standard input
+// as well as a file.
+TEST(CsvRows, AnInputOpenedOnceIsStreamedAsOftenAsNeeded) {
+  TempDir dir;
+  const std::string text = "Date,High,Low,Close\n2024-01-02,4,3,3\n2024-01-03,5,3,4\n2024-01-04,9,8,8.5\n";
+  writeBytes("t.csv", text);
+  for (const char* path : {"t.csv", "-"}) {
+    SCOPED_TRACE(path);
+    // Standard input from a pipe: read once, whole.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    const int saved = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    PriceInput in;
+    std::string messages;
+    ASSERT_TRUE(openPriceFileInput(path, LoadOptions{}, &in, &messages)) << messages;
+    dup2(saved, 0);
+    close(saved);
+    LoadOptions atr;
+    atr.atrRows = 2;
+    int first = 0, second = 0;
+    ASSERT_TRUE(streamPriceInputWith(&in, atr, [&](const pnf::Row&, const RowPlace&) { return ++first > 0; }, &messages));
+    EXPECT_EQ(in.source.trueRanges, (std::vector<double>{2, 5}));
+    pnf::Scale scale;
+    ASSERT_TRUE(pnf::atrScaleFromRanges(in.source.trueRanges, &scale));
+    EXPECT_EQ(scale.box, 3.5);
+    ASSERT_TRUE(streamPriceInputWith(&in, LoadOptions{}, [&](const pnf::Row&, const RowPlace&) { return ++second > 0; },
+                                     &messages));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 3);
+    EXPECT_TRUE(in.source.trueRanges.empty());
+    EXPECT_EQ(messages, "");
+  }
 }
 
 TEST(CsvRows, ManyThreadsLoadAtOnce) {
