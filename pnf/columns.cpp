@@ -3,9 +3,11 @@
 // Wherever the chart stands, only two levels can move it: the next one up and the next one
 // down (an X column's next box and its reversal, or an O column's). The builder keeps them
 // with a price for each below (above) which no price reaches them, so a row between the two
-// moves nothing and costs two comparisons. Only a row that crosses one computes levels, and
-// it steps from the level it crossed, with the level prices it needs kept in a small table,
-// so a percent scale calls pow when the chart first comes near a level, not at every row.
+// moves nothing and costs one test of its prices. Only a row that crosses one looks for the
+// level it reaches: from the price and the box there, sure at once for a price well inside a
+// box, and stepped to from the nearest guess for one on or near a level. The level prices it
+// needs are kept in a small table, so a percent scale calls pow when the chart first comes
+// near a level, and log only for a jump of many boxes.
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -190,10 +192,8 @@ template <ScaleKind K>
 }
 
 // One move of the chart by the prices hi (read going up) and lo (going down): false when the
-// level it would reach lies beyond the limit (nothing changed then).
-//
-// Both sides are looked at, and the one to take chosen after: whether a row extends or reverses a column is as hard to foresee
-// as whether it moves at all, so the choice is made by selection rather than by branches.
+// level it would reach lies beyond the limit (nothing changed then). Both sides are looked
+// at, and the one to take chosen after by the method's order.
 template <ScaleKind K>
 [[gnu::always_inline]] inline bool move(Builder* b, double hi, double lo, int64_t row, Time time) {
   const bool upHit = hi >= b->upCut, downHit = lo <= b->downCut;
@@ -348,9 +348,12 @@ void builderStart(Builder* b, const Scale& scale, Method method, int reversal) {
   b->first = 0;
   b->firstTime = 0;
   b->floorPrice = scale.kind == ScaleKind::Percent ? 0 : -kInf;
-  if (scale.kind == ScaleKind::Fixed) b->upStep = b->downStep = 1 / scale.box;
-  if (scale.kind == ScaleKind::Fixed) b->levels.clear();
-  else b->levels.assign(kLevelSlots, Builder::LevelSlot{kNoLevel, 0});
+  if (scale.kind == ScaleKind::Fixed) {
+    b->upStep = b->downStep = 1 / scale.box;
+    b->levels.clear();
+  } else {
+    b->levels.assign(kLevelSlots, Builder::LevelSlot{kNoLevel, 0});
+  }
   aimNowhere(b);
 }
 
