@@ -298,27 +298,26 @@ bool valid(const Row& row, const Lanes& l) {
 template <ScaleKind K, bool ByClose>
 [[gnu::flatten]] void feedAll(Builder* b, std::span<const Row> rows) {
   Lanes l = lanesOf(b);
-  const size_t n = rows.size();
-  for (size_t i = 0; i < n; i++) {
+  size_t i = 0;
+  for (; i < rows.size(); i++) {
     const Row& row = rows[i];
     if (quiet<ByClose>(row, l)) [[likely]] continue;
     b->chart.rows = static_cast<int64_t>(i);
     if (!valid(row, l)) [[unlikely]] {
       refuse(b, row);
-      return;
+      break;
     }
     if (b->phase == Phase::NoRow) [[unlikely]] {
-      if (!feedFirst<K>(b, row)) return;
+      if (!feedFirst<K>(b, row)) break;
     } else if (!move<K>(b, ByClose ? row.close : row.high, ByClose ? row.close : row.low, static_cast<int64_t>(i),
                         row.time)) {
-      return;
+      break;
     }
     l = lanesOf(b);
   }
-  if (n > 0) {
-    b->chart.rows = static_cast<int64_t>(n);
-    b->chart.last = rows[n - 1];
-  }
+  // The rows fed: all of them, or those before the one refused.
+  b->chart.rows = static_cast<int64_t>(i);
+  b->chart.last = i > 0 ? rows[i - 1] : Row{};
 }
 
 template <ScaleKind K>

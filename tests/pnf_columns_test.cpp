@@ -264,6 +264,10 @@ TEST(PnfColumns, ErrorsNameTheRow) {
     EXPECT_EQ(buildChart(c.rows, c.scale, c.method, 3, &chart, &row), c.error) << c.what;
     EXPECT_EQ(row, c.row) << c.what;
     EXPECT_EQ(columnsText(chart), c.columns) << c.what;
+    EXPECT_EQ(chart.rows, c.row) << c.what;
+    const Row before = c.row > 0 ? c.rows[static_cast<size_t>(c.row - 1)] : Row{};
+    EXPECT_EQ(chart.last.time, before.time) << c.what;
+    EXPECT_EQ(b.chart.last.time, before.time) << c.what;
   }
 }
 
