@@ -1,6 +1,8 @@
 // boxfolio/request.cpp: the command lines of draw, columns and text.
 #include "boxfolio/request.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +13,57 @@
 
 namespace {
 
-const char* const kNames[] = {"draw", "columns", "text"};
+const char* const kNames[CMD_COUNT] = {"draw", "columns", "text", "signals", "scan", "view", "plot"};
+
+// The options of the commands that chart on the library's scales.
+#define ENGINE_OPTIONS \
+  "  --scale S          traditional (the default), fixed:B, percent:P, atr:N, or chart\n" \
+  "                     (chart's own rules, with the box of --box)\n" \
+  "  --box B            short for --scale fixed:B (with --scale chart: chart's box)\n" \
+  "  --reversal R       boxes needed to reverse, a whole number from 1 (default 3)\n" \
+  "  --method M         highlow (the default), lowhigh or close\n" \
+  "  --close adj        a CSV's adjusted close is the close (default: its Close)\n" \
+  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n" \
+  "  --to DATE          last day\n" \
+  "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n" \
+  "  --layout L         ascii or random: how a TICKER's price file is read\n"
+
+const char* const kSignalsHelp =
+    "usage: boxfolio signals TICKER|FILE [options]\n"
+    "\n"
+    "Writes the chart's events, one a row: buy and sell signals with their patterns, poles,\n"
+    "traps, trend lines started and broken, price objectives and whether they were met.\n"
+    "\n"
+    "options:\n"
+    ENGINE_OPTIONS
+    "  --since DATE       only the events from DATE on\n"
+    "  --status           then the status of the last column\n"
+    "  --format F         csv (the default) or json\n"
+    "  -o, --output OUT   where to write (default: standard output)\n";
+
+const char* const kScanHelp =
+    "usage: boxfolio scan PATH... [options]\n"
+    "\n"
+    "Charts every ticker of the files and folders named and writes one row for each.\n"
+    "\n"
+    "options:\n"
+    ENGINE_OPTIONS;
+
+const char* const kViewHelp =
+    "usage: boxfolio view TICKER|FILE [options]\n"
+    "\n"
+    "Shows the chart full screen in the terminal, to scroll and change.\n"
+    "\n"
+    "options:\n"
+    ENGINE_OPTIONS;
+
+const char* const kPlotHelp =
+    "usage: boxfolio plot TICKER|FILE [options] -o OUT\n"
+    "\n"
+    "Draws the chart as a picture for a report: PNG, SVG or PDF.\n"
+    "\n"
+    "options:\n"
+    ENGINE_OPTIONS;
 
 const char* const kDrawHelp =
     "usage: boxfolio draw TICKER|FILE [options] [-o OUT]\n"
@@ -23,8 +75,8 @@ const char* const kDrawHelp =
     "  .svg   the axis, boxes, dots and texts as vectors at the same places\n"
     "\n"
     "options:\n"
-    "  --box B            box size (0 or none: 1, as on the request screen)\n"
-    "  --reversal R       boxes needed to reverse (0 or none: 3)\n"
+    "  --box B            box size, a positive number (default 1), rounded as the request screen does\n"
+    "  --reversal R       boxes needed to reverse, a positive number (default 3)\n"
     "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n"
     "  --to DATE          last day\n"
     "  --method M         highlow (chart's, the default) or close (the close as high and low)\n"
@@ -44,8 +96,8 @@ const char* const kColumnsHelp =
     "number of boxes, and the first and last day that set it (where the input has dates).\n"
     "\n"
     "options:\n"
-    "  --box B, --reversal R, --from DATE, --to DATE, --method highlow|close,\n"
-    "  --folder DIR, --layout ascii|random    as for boxfolio draw\n"
+    ENGINE_OPTIONS
+    "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
@@ -57,8 +109,7 @@ const char* const kTextHelp =
     "the year under the column where it begins. The newest columns that fit are shown.\n"
     "\n"
     "options:\n"
-    "  --box B, --reversal R, --from DATE, --to DATE, --method highlow|close,\n"
-    "  --folder DIR, --layout ascii|random    as for boxfolio draw\n"
+    ENGINE_OPTIONS
     "  --width N          characters a line (default: the terminal's width, or 80)\n"
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
@@ -83,16 +134,49 @@ int usageError(Subcommand command, const char* what, const char* arg) {
   return 2;
 }
 
-bool isDigits(const char* p, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (p[i] < '0' || p[i] > '9') return false;
+// A number as a user types one, all of the text, finite and above 0.
+bool positiveNumber(const char* text, double* out) {
+  if (!*text || isspace(static_cast<unsigned char>(*text))) return false;
+  char* end = nullptr;
+  const double v = strtod(text, &end);
+  if (*end || !std::isfinite(v) || !(v > 0)) return false;
+  // strtod reads hexadecimal and "inf"; a box size is decimal.
+  for (const char* p = text; *p; p++)
+    if (!(isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-'))
+      return false;
+  *out = v;
   return true;
 }
 
-int digitsValue(const char* p, size_t n) {
-  int v = 0;
-  for (size_t i = 0; i < n; i++) v = v * 10 + (p[i] - '0');
-  return v;
+bool readScale(const char* text, BoxRequest* out) {
+  if (strcmp(text, "traditional") == 0) {
+    out->scale = SCALE_TRADITIONAL;
+    return true;
+  }
+  if (strcmp(text, "chart") == 0) {
+    out->scale = SCALE_CHART;
+    return true;
+  }
+  double v = 0;
+  if (strncmp(text, "fixed:", 6) == 0 && positiveNumber(text + 6, &v)) {
+    out->scale = SCALE_FIXED;
+    out->scaleValue = v;
+    return true;
+  }
+  if (strncmp(text, "percent:", 8) == 0 && positiveNumber(text + 8, &v) && v < 100) {
+    out->scale = SCALE_PERCENT;
+    out->scaleValue = v;
+    return true;
+  }
+  if (strncmp(text, "atr:", 4) == 0 && isdigit(static_cast<unsigned char>(text[4]))) {
+    char* end = nullptr;
+    const long n = strtol(text + 4, &end, 10);
+    if (*end || n < 1 || n > 1000000) return false;
+    out->scale = SCALE_ATR;
+    out->atrRows = static_cast<int>(n);
+    return true;
+  }
+  return false;
 }
 
 bool readKeys(const char* text, std::vector<TrapKey>* keys) {
@@ -130,35 +214,54 @@ bool validDate(int year, int month, int day) {
 
 int parseDateOption(const char* text) {
   int32_t y = 0, m = 0, d = 0;
-  if (parseCsvDate(text, strlen(text), &y, &m, &d)) return csvDateKey(y, m, d);
-  // M/D/YY, as chart's request screen takes it.
-  const char* s1 = strchr(text, '/');
-  const char* s2 = s1 ? strchr(s1 + 1, '/') : nullptr;
-  if (!s1 || !s2) return 0;
-  const size_t lm = static_cast<size_t>(s1 - text), ld = static_cast<size_t>(s2 - s1 - 1), ly = strlen(s2 + 1);
-  if (lm < 1 || lm > 2 || ld < 1 || ld > 2 || ly != 2) return 0;
-  if (!isDigits(text, lm) || !isDigits(s1 + 1, ld) || !isDigits(s2 + 1, ly)) return 0;
-  m = digitsValue(text, lm);
-  d = digitsValue(s1 + 1, ld);
-  y = digitsValue(s2 + 1, ly);
-  y += y < 50 ? 2000 : 1900;
-  if (!validDate(y, m, d)) return 0;
-  return csvDateKey(y, m, d);
+  return parseCsvDate(text, strlen(text), &y, &m, &d) ? csvDateKey(y, m, d) : 0;
 }
 
 const char* subcommandHelp(Subcommand command) {
   switch (command) {
     case CMD_DRAW: return kDrawHelp;
     case CMD_COLUMNS: return kColumnsHelp;
+    case CMD_SIGNALS: return kSignalsHelp;
+    case CMD_SCAN: return kScanHelp;
+    case CMD_VIEW: return kViewHelp;
+    case CMD_PLOT: return kPlotHelp;
     default: return kTextHelp;
   }
+}
+
+const char* subcommandName(Subcommand command) { return kNames[command]; }
+
+ScaleText scaleText(const BoxRequest& r) {
+  ScaleText t{};
+  switch (r.scale) {
+    case SCALE_TRADITIONAL: snprintf(t.text, sizeof t.text, "traditional"); break;
+    case SCALE_FIXED: snprintf(t.text, sizeof t.text, "fixed:%.17g", r.scaleValue); break;
+    case SCALE_PERCENT: snprintf(t.text, sizeof t.text, "percent:%.17g", r.scaleValue); break;
+    case SCALE_ATR: snprintf(t.text, sizeof t.text, "atr:%d", r.atrRows); break;
+    case SCALE_CHART: snprintf(t.text, sizeof t.text, "chart"); break;
+  }
+  // %.17g writes 0.1 as 0.10000000000000001: the shortest text that reads back instead.
+  if (r.scale == SCALE_FIXED || r.scale == SCALE_PERCENT) {
+    for (int digits = 1; digits <= 17; digits++) {
+      char buf[40];
+      snprintf(buf, sizeof buf, "%.*g", digits, r.scaleValue);
+      if (strtod(buf, nullptr) == r.scaleValue) {
+        snprintf(t.text, sizeof t.text, "%s:%s", r.scale == SCALE_FIXED ? "fixed" : "percent", buf);
+        break;
+      }
+    }
+  }
+  return t;
 }
 
 int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
   *out = BoxRequest{};
   out->command = command;
   out->output.assign(1, '-');  // (not = "-": GCC 12 warns of an overlap that cannot happen)
-  bool haveInput = false;
+  out->scale = SCALE_TRADITIONAL;
+  out->reversalBoxes = 3;
+  bool haveInput = false, haveBox = false, haveScale = false;
+  const char* reversalText = nullptr;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -187,13 +290,28 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       value = arg + eq + 1;
       name.resize(eq);
     }
-    // The options, and the subcommands that take each (bits 1, 2, 4: draw, columns, text).
+    // The options, and the subcommands that take each (a bit for each Subcommand).
+    constexpr int D = 1 << CMD_DRAW, C = 1 << CMD_COLUMNS, T = 1 << CMD_TEXT, S = 1 << CMD_SIGNALS,
+                  N = 1 << CMD_SCAN, V = 1 << CMD_VIEW, P = 1 << CMD_PLOT;
+    constexpr int ENGINE = C | T | S | N | V | P;  // the commands that chart on the library's scales
     struct Option {
       const char* name;
       int commands;
-    } const options[] = {{"--box", 7},    {"--reversal", 7}, {"--from", 7},   {"--to", 7},      {"--method", 7},
-                         {"--folder", 7}, {"--layout", 7},   {"-o", 7},       {"--output", 7},  {"--keys", 1},
-                         {"--format", 3}, {"--width", 4},    {"--color", 4},  {"--colour", 4}};
+    } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
+                         {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
+                         {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
+                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D},
+                         {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
+                         {"--colour", T},          {"--since", S}};
+    // Switches, which take no value.
+    if (name == "--boxes" && command == CMD_COLUMNS && !value) {
+      out->boxes = true;
+      continue;
+    }
+    if (name == "--status" && command == CMD_SIGNALS && !value) {
+      out->status = true;
+      continue;
+    }
     bool takesValue = false;
     for (const Option& o : options)
       if (name == o.name && (o.commands >> command & 1)) takesValue = true;
@@ -203,9 +321,36 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       value = argv[++i];
     }
     if (name == "--box") {
+      double box = 0;
+      if (!positiveNumber(value, &box)) return usageError(command, "--box: the box size is a positive number, not", value);
       out->boxSize = numericValue(value, static_cast<int>(strlen(value)));
+      if (out->scale != SCALE_CHART) out->scale = SCALE_FIXED;
+      out->scaleValue = box;
+      haveBox = true;
     } else if (name == "--reversal") {
+      double r = 0;
+      if (!positiveNumber(value, &r)) return usageError(command, "--reversal: the reversal is a positive number, not", value);
       out->reversal = numericValue(value, static_cast<int>(strlen(value)));
+      reversalText = value;
+    } else if (name == "--scale") {
+      if (!readScale(value, out)) {
+        return usageError(command, "--scale: the scale is traditional, fixed:B, percent:P (0 < P < 100), atr:N or chart, not",
+                          value);
+      }
+      if (out->scale == SCALE_CHART && haveBox) {
+        // --box before --scale chart: the box is chart's.
+      } else if (out->scale != SCALE_CHART) {
+        haveBox = false;
+      }
+      haveScale = true;
+    } else if (name == "--close") {
+      if (strcmp(value, "adj") == 0) out->closeAdj = true;
+      else if (strcmp(value, "close") == 0) out->closeAdj = false;
+      else return usageError(command, "--close: the close is close or adj, not", value);
+    } else if (name == "--since") {
+      int date = parseDateOption(value);
+      if (!date) return usageError(command, "--since: not a date (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY):", value);
+      out->sinceDate = date;
     } else if (name == "--from" || name == "--to") {
       int date = parseDateOption(value);
       if (!date) return usageError(command, "not a date (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY):", value);
@@ -213,7 +358,9 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } else if (name == "--method") {
       if (strcmp(value, "highlow") == 0) out->method = METHOD_HIGHLOW;
       else if (strcmp(value, "close") == 0) out->method = METHOD_CLOSE;
-      else return usageError(command, "the method is highlow or close, not", value);
+      else if (strcmp(value, "lowhigh") == 0 && command != CMD_DRAW) out->method = METHOD_LOWHIGH;
+      else if (command == CMD_DRAW) return usageError(command, "the method is highlow or close, not", value);
+      else return usageError(command, "the method is highlow, lowhigh or close, not", value);
     } else if (name == "--folder") {
       out->folder = value;
       if (out->folder.empty()) return usageError(command, "the folder is empty:", value);
@@ -260,6 +407,16 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
   if (!haveInput) return usageError(command, "no input: name a TICKER, a FILE or - for standard input", nullptr);
   if (out->boxSize == 0) out->boxSize = 1;
   if (out->reversal == 0) out->reversal = 3;
+  (void)haveScale;
+  if (command == CMD_DRAW) out->scale = SCALE_CHART;
+  if (reversalText && out->scale != SCALE_CHART) {
+    // The library counts a reversal in whole boxes.
+    char* end = nullptr;
+    const long r = strtol(reversalText, &end, 10);
+    if (*end || r < 1 || r > 1000)
+      return usageError(command, "--reversal: the reversal is a whole number of boxes from 1 to 1000, not", reversalText);
+    out->reversalBoxes = static_cast<int>(r);
+  }
   if (out->fromDate && out->toDate && out->toDate < out->fromDate)
     return usageError(command, "--to comes before --from", nullptr);
   return -1;

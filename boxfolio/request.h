@@ -7,9 +7,11 @@
 
 #include "platform/keyboard.h"
 
-enum Subcommand { CMD_DRAW, CMD_COLUMNS, CMD_TEXT };
+enum Subcommand { CMD_DRAW, CMD_COLUMNS, CMD_TEXT, CMD_SIGNALS, CMD_SCAN, CMD_VIEW, CMD_PLOT, CMD_COUNT };
 enum Layout { LAYOUT_ANY, LAYOUT_ASCII, LAYOUT_RANDOM };
-enum Method { METHOD_HIGHLOW, METHOD_CLOSE };
+enum Method { METHOD_HIGHLOW, METHOD_CLOSE, METHOD_LOWHIGH };
+// The scale the columns are built on: the chartist's (the pnf library's), or chart's own rules.
+enum ScaleChoice { SCALE_TRADITIONAL, SCALE_FIXED, SCALE_PERCENT, SCALE_ATR, SCALE_CHART };
 enum ColorMode { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
 enum OutputFormat { FORMAT_BY_NAME, FORMAT_PNG, FORMAT_PBM, FORMAT_SVG, FORMAT_CSV, FORMAT_JSON };
 
@@ -18,9 +20,17 @@ struct BoxRequest {
   std::string input;      // TICKER, a price file, a CSV file, or "-" (standard input)
   std::string folder;     // --folder: where a ticker's price file is ("": the settings file's)
   Layout layout;          // --layout: how a ticker's price file is read (ANY: as the settings say)
-  float boxSize;          // as the request screen takes them: 0 (or no number) gives 1 and 3
+  float boxSize;          // chart's rules (draw, --scale chart): as the request screen rounds them
   float reversal;
+  ScaleChoice scale;      // --scale (--box B alone is fixed:B; neither: traditional)
+  double scaleValue;      // fixed: the box; percent: the percentage
+  int atrRows;            // atr: N
+  int reversalBoxes;      // the library's reversal, a whole number of boxes (default 3)
+  bool closeAdj;          // --close adj: the CSV's adjusted close is the close
+  bool boxes;             // columns --boxes: a row for every box
+  bool status;            // signals --status: the status of the last column after the events
   int fromDate, toDate;   // YYYYMMDD; 0 when not given
+  int sinceDate;          // signals --since: YYYYMMDD, 0 when not given
   Method method;
   std::vector<TrapKey> keys;  // draw: the scroll keys pressed after the first drawing
   std::string output;     // -o: "-" is standard output (the default of columns and text)
@@ -44,3 +54,13 @@ bool validDate(int year, int month, int day);
 
 // The help text of a subcommand.
 const char* subcommandHelp(Subcommand command);
+
+// The subcommand's name as typed ("draw", "columns", ...).
+const char* subcommandName(Subcommand command);
+
+// The scale the request names, in the library's terms (not for SCALE_ATR, whose box comes
+// from the rows, nor SCALE_CHART).
+struct ScaleText {
+  char text[48];  // "fixed:25", "traditional", "percent:2", "atr:14", "chart"
+};
+ScaleText scaleText(const BoxRequest& request);

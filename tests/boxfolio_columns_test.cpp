@@ -56,7 +56,7 @@ TEST(BoxfolioColumns, AreChartsColumnsWithTheDaysThatSetThem) {
     ASSERT_GT(n, 3);
 
     const std::string from = isoDate(c.from), to = isoDate(c.to);
-    boxrun::Run r = boxfolio({"columns", "DJ", "--from", from, "--to", to, "--box", c.box, "--reversal", c.reversal});
+    boxrun::Run r = boxfolio({"columns", "DJ", "--scale", "chart", "--from", from, "--to", to, "--box", c.box, "--reversal", c.reversal});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 1);
@@ -82,7 +82,7 @@ TEST(BoxfolioColumns, AreChartsColumnsWithTheDaysThatSetThem) {
     }
 
     // The same as JSON.
-    r = boxfolio({"columns", "DJ", "--from", from, "--to", to, "--box", c.box, "--reversal", c.reversal, "--format", "json"});
+    r = boxfolio({"columns", "DJ", "--scale", "chart", "--from", from, "--to", to, "--box", c.box, "--reversal", c.reversal, "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::regex row(
         R"re(\{"column":(\d+),"direction":"([XO])","bottom":([0-9.]+),"top":([0-9.]+),"boxes":(\d+),"first":"([0-9-]+)","last":"([0-9-]+)"\})re");

@@ -70,7 +70,7 @@ TEST(BoxfolioText, EveryBoxAndMonthCodeOfTheColumnsShown) {
   put("DATA/DJ.dat", rely::djiaAscii(0, rely::djia().size()));
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> request = {"DJ", "--from", boxrun::isoDate(c.from), "--to", boxrun::isoDate(c.to),
+    const std::vector<std::string> request = {"DJ", "--scale", "chart", "--from", boxrun::isoDate(c.from), "--to", boxrun::isoDate(c.to),
                                               "--box", std::to_string(c.box), "--reversal", std::to_string(c.reversal)};
     std::vector<std::string> args = {"text"};
     args.insert(args.end(), request.begin(), request.end());
