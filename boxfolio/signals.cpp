@@ -63,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
   std::string v;
   f.push_back({"rows", std::to_string(chart.rows)});
   if (chart.rows) {
-    appendTime(&v, chart.last.time);
+    appendRowTime(&v, input, chart.rows - 1, chart.last.time);
     f.push_back({"last_time", v});
     v.clear();
     appendShortest(&v, chart.last.close);
@@ -81,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
     const pnf::Event& s = a.events[a.signal];
     f.push_back({"signal", s.kind == pnf::EventKind::BuySignal ? "buy" : "sell"});
     v.clear();
-    appendTime(&v, s.time);
+    appendRowTime(&v, input, s.row, s.time);
     f.push_back({"signal_since", v});
     f.push_back({"signal_pattern", pnf::patternName(s.pattern)});
     v.clear();
@@ -116,6 +116,20 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
   appendPrice(&v, a.reverseDistance, levelDecimals(chart.scale, a.reverseLevel));
   f.push_back({"reverse_distance", v});
   return f;
+}
+
+// Where an objective was met or cancelled: the time of the box that did it, as its row's file
+// wrote it.
+void appendDoneTime(std::string* out, const ChartedInput& input, const pnf::Event& e) {
+  const pnf::Chart& chart = input.chart;
+  if (e.doneColumn < chart.columns.size()) {
+    const pnf::Column& c = chart.columns[e.doneColumn];
+    if (e.doneLevel >= c.bottom && e.doneLevel <= c.top) {
+      appendRunTime(out, input, pnf::boxAt(chart, c, e.doneLevel));
+      return;
+    }
+  }
+  appendTime(out, e.doneTime);
 }
 
 }  // namespace
@@ -187,7 +201,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
     const int decimals = levelDecimals(chart.scale, e.level);
     if (json) {
       out += first ? "{\"time\":\"" : ",\n{\"time\":\"";
-      appendTime(&out, e.time);
+      appendRowTime(&out, input, e.row, e.time);
       out += "\",\"column\":";
       appendColumnNumber(&out, e.column);
       out += ",\"event\":\"";
@@ -209,7 +223,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
         out += "\",\"done\":";
         if (e.status != pnf::ObjectiveStatus::Open) {
           out += '"';
-          appendTime(&out, e.doneTime);
+          appendDoneTime(&out, input, e);
           out += '"';
         } else {
           out += "null";
@@ -217,7 +231,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
       }
       out += "}";
     } else {
-      appendTime(&out, e.time);
+      appendRowTime(&out, input, e.row, e.time);
       out += ',';
       appendColumnNumber(&out, e.column);
       out += ',';
@@ -236,7 +250,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
         out += ',';
         out += pnf::objectiveStatusName(e.status);
         out += ',';
-        if (e.status != pnf::ObjectiveStatus::Open) appendTime(&out, e.doneTime);
+        if (e.status != pnf::ObjectiveStatus::Open) appendDoneTime(&out, input, e);
       } else {
         out += ",,";
       }
