@@ -116,6 +116,8 @@ int columnsMain(int argc, char** argv) {
   if (status >= 0) return status;
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ROWS, &built)) return 1;
+  if (!loadSeries(request, &series)) return 1;
+  if (refuseOutputOverInput("columns", request.output, series.file)) return 2;
+  if (!buildSeriesColumns(series, request, TRACE_ROWS, &built)) return 1;
   return writeOutput(request.output, columnsDocument(series, built, request, wantsJson(request))) ? 0 : 1;
 }

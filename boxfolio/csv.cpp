@@ -574,7 +574,7 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
   out->clear();
   const bool standardInput = std::strcmp(path, "-") == 0;
   const std::string shown = printableName(path);
-  int e = standardInput ? fileOpenStandardInput(CSV_SLOT) : fileOpenInputStream(CSV_SLOT, path);
+  int e = standardInput ? fileOpenStandardInput(CSV_SLOT) : fileOpenInputPath(CSV_SLOT, path);
   if (e) {
     std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", shown.c_str(), failureMeaning(e));
     return false;

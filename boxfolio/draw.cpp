@@ -54,9 +54,9 @@ bool drawChartOnCanvas(const DaySeries& series, const BuiltColumns& built, const
   if (f == FLOW_GO) f = redrawChart();
   for (size_t i = 0; i < request.keys.size() && f == FLOW_GO; i++) f = scrollKey(request.keys[i]);
   if (f != FLOW_GO) {
-    if (gFailure.code) fprintf(stderr, "boxfolio: %s: the drawing failed: failure %d (%s)\n", series.file.c_str(),
+    if (gFailure.code) fprintf(stderr, "boxfolio: %s: the drawing failed: failure %d (%s)\n", printableName(series.file.c_str()).c_str(),
                                gFailure.code, failureMeaning(gFailure.code));
-    else fprintf(stderr, "boxfolio: %s: the drawing did not end\n", series.file.c_str());
+    else fprintf(stderr, "boxfolio: %s: the drawing did not end\n", printableName(series.file.c_str()).c_str());
     return false;
   }
   return true;
@@ -73,7 +73,9 @@ int drawMain(int argc, char** argv) {
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_NONE, &built)) return 1;
+  if (!loadSeries(request, &series)) return 1;
+  if (refuseOutputOverInput("draw", request.output, series.file)) return 2;
+  if (!buildSeriesColumns(series, request, TRACE_NONE, &built)) return 1;
   if (format == FORMAT_SVG) svgRecordStart();
   const bool drawn = drawChartOnCanvas(series, built, request);
   svgRecordStop();

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "boxfolio/output.h"
 #include "chart/startup.h"
 #include "chart/state.h"
 #include "common/pricefile.h"
+#include "common/cmdline.h"
 #include "common/report.h"
 #include "datafix/convert.h"
 #include "datafix/datafix.h"
@@ -75,9 +77,9 @@ void printHelp() {
 }
 
 int usageError(const char* what, const char* arg = "") {
-  std::fprintf(stderr, "boxfolio: import: %s%s\n", what, printableName(arg).c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  std::string said = what;
+  while (*arg && !said.empty() && (said.back() == ' ' || said.back() == ':')) said.pop_back();
+  return usageFailure("boxfolio", "import", said.c_str(), *arg ? arg : nullptr);
 }
 
 bool sameText(const char* a, const char* b) {
@@ -391,6 +393,8 @@ int importMain(int argc, char** argv) {
   if (!chooseTarget(o, &prefix, &layout)) return 1;
   const std::string name = prefix + o.ticker + ".DAT";
   const std::string shown = shownName(name);
+  char host[PATH_MAX];
+  if (mapFileName(name.c_str(), true, host, sizeof host) == 0 && refuseOutputOverInput("import", host, o.input)) return 2;
 
   // The days the layout can hold, in date order.
   LeftOut left{};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "boxfolio/csv.h"
+#include "common/cmdline.h"
 #include "common/numtext.h"
 #include "common/report.h"
 
@@ -113,24 +114,8 @@ const char* const kTextHelp =
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
-// An argument as typed, every byte that is not printable ASCII written as \xNN, so that an
-// escape sequence on the command line cannot drive the terminal the message goes to.
-void putEscaped(const char* text) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    if (*p >= 0x20 && *p < 0x7f) fputc(*p, stderr);
-    else fprintf(stderr, "\\x%02x", *p);
-  }
-}
-
 int usageError(Subcommand command, const char* what, const char* arg) {
-  fprintf(stderr, "boxfolio: %s: %s", kNames[command], what);
-  if (arg) {
-    fputs(" '", stderr);
-    putEscaped(arg);
-    fputc('\'', stderr);
-  }
-  fprintf(stderr, "\nboxfolio %s --help tells the options; see boxfolio(1)\n", kNames[command]);
-  return 2;
+  return usageFailure("boxfolio", kNames[command], what, arg);
 }
 
 bool isDigits(const char* p, size_t n) {
@@ -194,8 +179,10 @@ bool readKeys(const char* text, std::vector<TrapKey>* keys) {
   keys->clear();
   const char* p = text;
   while (*p) {
+    while (*p == ' ') p++;  // "left, left" as well as "left,left"
     const char* e = strchr(p, ',');
     size_t n = e ? static_cast<size_t>(e - p) : strlen(p);
+    while (n > 0 && p[n - 1] == ' ') n--;
     struct Name {
       const char* name;
       TrapKey key;

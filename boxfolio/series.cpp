@@ -8,6 +8,7 @@
 // series holds as many as the file has.
 #include "boxfolio/series.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -36,10 +37,12 @@ bool readSettingsFile(Settings* s) {
 // The whole of a file (or of standard input for "-"). False when it cannot be read: the
 // failure code of the open in *openFailed (the caller says what was looked for), or the
 // message of a later failure on stderr.
-bool readInput(const std::string& name, std::vector<uint8_t>* bytes, int* openFailed) {
+bool readInput(const std::string& name, bool literal, std::vector<uint8_t>* bytes, int* openFailed) {
   bytes->clear();
   const bool standardInput = name == "-";
-  *openFailed = standardInput ? fileOpenStandardInput(INPUT_SLOT) : fileOpenInputStream(INPUT_SLOT, name.c_str());
+  *openFailed = standardInput ? fileOpenStandardInput(INPUT_SLOT)
+                : literal     ? fileOpenInputPath(INPUT_SLOT, name.c_str())
+                              : fileOpenInputStream(INPUT_SLOT, name.c_str());
   if (*openFailed) return false;
   int e = 0;
   for (;;) {
@@ -48,7 +51,7 @@ bool readInput(const std::string& name, std::vector<uint8_t>* bytes, int* openFa
     if ((e = fileInputSpan(INPUT_SLOT, &span, &len)) != 0 || len == 0) break;
     if (bytes->size() + static_cast<size_t>(len) > MAX_INPUT_BYTES) {
       fileClose(INPUT_SLOT);
-      fprintf(stderr, "boxfolio: %s: the input is larger than 256 MB\n", name.c_str());
+      fprintf(stderr, "boxfolio: %s: the input is larger than 256 MB\n", printableName(name.c_str()).c_str());
       return false;
     }
     bytes->insert(bytes->end(), span, span + len);
@@ -56,10 +59,20 @@ bool readInput(const std::string& name, std::vector<uint8_t>* bytes, int* openFa
   }
   int c = fileClose(INPUT_SLOT);
   if (e || c) {
-    fprintf(stderr, "boxfolio: %s: cannot be read: %s\n", name.c_str(), failureMeaning(e ? e : c));
+    fprintf(stderr, "boxfolio: %s: cannot be read: %s\n", printableName(name.c_str()).c_str(), failureMeaning(e ? e : c));
     return false;
   }
   return true;
+}
+
+// A file for a message: a ticker's price file as chart names it, then the path looked at
+// ("DATA\\GM.dat (./DATA/GM.dat)"), as chart's reports name it.
+std::string shownPath(const std::string& name, bool literal) {
+  std::string shown = printableName(name.c_str());
+  if (literal || name == "-") return shown;
+  char host[PATH_MAX];
+  fileHostPath(name.c_str(), host, sizeof host);
+  return host[0] && name != host ? shown + " (" + printableName(host) + ")" : shown;
 }
 
 // The name of a file without its folders and its extension.
@@ -150,9 +163,9 @@ bool readAscii(const std::vector<uint8_t>& bytes, DaySeries* out) {
     if (!e) e = sourceReadTextLine(&src, &date, &high, &low, &close);
     if (e) {
       if (e == FAIL_INPUT_PAST_END)
-        fprintf(stderr, "boxfolio: %s:%d: the line ends before its date and three prices\n", out->file.c_str(), line);
+        fprintf(stderr, "boxfolio: %s:%d: the line ends before its date and three prices\n", printableName(out->file.c_str()).c_str(), line);
       else
-        fprintf(stderr, "boxfolio: %s:%d: %s\n", out->file.c_str(), line, failureMeaning(e));
+        fprintf(stderr, "boxfolio: %s:%d: %s\n", printableName(out->file.c_str()).c_str(), line, failureMeaning(e));
       return false;
     }
     addRow(out, rowOf(high, low, close), asciiLineDate(date, &century));
@@ -269,7 +282,7 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
 
   // A file of that name, or standard input; else a ticker.
   bool isFile = input == "-" || input.find('/') != std::string::npos || input.find('\\') != std::string::npos;
-  if (!isFile && fileOpenInput(INPUT_SLOT, input.c_str()) == 0) isFile = true;
+  if (!isFile && fileOpenInputPath(INPUT_SLOT, input.c_str()) == 0) isFile = true;
   fileClose(INPUT_SLOT);
   if (isFile) {
     out->file = input;
@@ -288,13 +301,13 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
     out->name = input;
   }
   int openFailed = 0;
-  if (!readInput(out->file, &bytes, &openFailed)) {
+  if (!readInput(out->file, isFile, &bytes, &openFailed)) {
     if (!openFailed) return false;
     if (!isFile && (openFailed == FAIL_FILE_NOT_FOUND || openFailed == FAIL_PATH_NOT_FOUND))
       fprintf(stderr, "boxfolio: %s: no price file for the ticker %s (%s), and no file of that name\n",
-              out->file.c_str(), input.c_str(), failureMeaning(openFailed));
+              shownPath(out->file, isFile).c_str(), printableName(input.c_str()).c_str(), failureMeaning(openFailed));
     else
-      fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", out->file.c_str(), failureMeaning(openFailed));
+      fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", shownPath(out->file, isFile).c_str(), failureMeaning(openFailed));
     return false;
   }
 

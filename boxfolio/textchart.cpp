@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "boxfolio/output.h"
+#include "common/report.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ std::string textChart(const DaySeries& series, const BuiltColumns& built, const 
   std::string out;
   // The title: as many of its parts as fit.
   std::vector<std::string> parts;
-  if (!series.name.empty()) parts.push_back(series.name);
+  if (!series.name.empty()) parts.push_back(printableName(series.name.c_str()));
   std::string part = "box ";
   appendReal(&part, boxSize);
   parts.push_back(part);
@@ -302,6 +303,8 @@ int textMain(int argc, char** argv) {
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ALL, &built)) return 1;
+  if (!loadSeries(request, &series)) return 1;
+  if (refuseOutputOverInput("text", request.output, series.file)) return 2;
+  if (!buildSeriesColumns(series, request, TRACE_ALL, &built)) return 1;
   return writeOutput(request.output, textChart(series, built, request, width, color)) ? 0 : 1;
 }
