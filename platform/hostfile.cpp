@@ -476,9 +476,9 @@ int commitInPlaceFrom(ReplaceFile* r, const char* why) {
     r->targetFd = open(r->target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (r->targetFd < 0) return hostCodeOfErrno(errno);
   }
-  snprintf(r->inPlace, sizeof r->inPlace, "%s", why);
+  if (why != r->inPlace) snprintf(r->inPlace, sizeof r->inPlace, "%s", why);
   int code = writeInPlace(r, r->fd);
-  if (code == 0) snprintf(gInPlaceReason, sizeof gInPlaceReason, "%s", why);
+  if (code == 0) snprintf(gInPlaceReason, sizeof gInPlaceReason, "%s", r->inPlace);
   return code;
 }
 

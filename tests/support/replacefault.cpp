@@ -1,0 +1,75 @@
+// Preloaded (LD_PRELOAD) into boxfolio by its output tests, to reach the moments and the
+// failures a real run seldom meets:
+//   PF_SLOW_PARTIAL=S  a write into a new file of a replacement (".NAME.pf-partial.PID")
+//                      first waits S seconds, so that a signal can come while it is there;
+//   PF_FAIL=CALL       fchmod, fchown or fsetxattr (the attributes a new file is given)
+//                      fails with EIO.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool failing(const char* call) {
+  const char* f = getenv("PF_FAIL");
+  return f && strcmp(f, call) == 0;
+}
+
+bool isPartial(int fd) {
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = 0;
+  return strstr(path, ".pf-partial.") != nullptr;
+}
+
+template <typename F>
+F real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, size_t n) {
+  static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (const char* s = getenv("PF_SLOW_PARTIAL"); s && isPartial(fd)) sleep(static_cast<unsigned>(atoi(s)));
+  return next(fd, data, n);
+}
+
+int fchmod(int fd, mode_t mode) {
+  static auto next = real<int (*)(int, mode_t)>("fchmod");
+  if (failing("fchmod")) {
+    errno = EIO;
+    return -1;
+  }
+  return next(fd, mode);
+}
+
+int fchown(int fd, uid_t uid, gid_t gid) {
+  static auto next = real<int (*)(int, uid_t, gid_t)>("fchown");
+  if (failing("fchown")) {
+    errno = EIO;
+    return -1;
+  }
+  return next(fd, uid, gid);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  static auto next = real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+  if (failing("fsetxattr")) {
+    errno = EIO;
+    return -1;
+  }
+  return next(fd, name, value, size, flags);
+}
+
+}  // extern "C"
