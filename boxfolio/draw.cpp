@@ -5,6 +5,7 @@
 // engine would leave it, so that the canvas comes out as chart's own for that request.
 #include "boxfolio/draw.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -38,13 +39,27 @@ OutputFormat pictureFormat(const BoxRequest& request) {
   return FORMAT_PNG;
 }
 
+// The characters of the header before its "Box=" (chart prints the ticker at column 1 and
+// "Box=" at column 6 over whatever the ticker left there).
+constexpr size_t HEADER_NAME_CHARS = 5;
+
 }  // namespace
+
+std::string pictureName(const DaySeries& series, const BoxRequest& request) {
+  std::string name = !request.ticker.empty() ? request.ticker : series.file == "-" ? "stdin" : series.name;
+  if (name.size() > HEADER_NAME_CHARS) {
+    name.resize(HEADER_NAME_CHARS);
+    // A name cut inside ("msft_hlc_2000-2001") ends at its last letter or digit.
+    while (name.size() > 1 && !isalnum(static_cast<unsigned char>(name.back()))) name.pop_back();
+  }
+  return name;
+}
 
 bool drawChartOnCanvas(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request) {
   consoleReset();
   keyboardReset();
   chartReset();
-  gRequest.ticker = series.name;
+  gRequest.ticker = pictureName(series, request);
   gRequest.boxSize = request.boxSize;
   gRequest.reversal = request.reversal;
   gView.verticalStep = 5;
@@ -83,7 +98,7 @@ int drawMain(int argc, char** argv) {
   std::string picture;
   if (format == FORMAT_PBM) picture = canvasPbm();
   else if (format == FORMAT_SVG)
-    picture = canvasSvg(series.name + " Box=" + numericPrintForm(request.boxSize) + "Rev=" + numericPrintForm(request.reversal));
+    picture = canvasSvg(pictureName(series, request) + " Box=" + numericPrintForm(request.boxSize) + "Rev=" + numericPrintForm(request.reversal));
   else picture = canvasPng();
   return writeOutput(request.output, picture) ? 0 : 1;
 }

@@ -82,6 +82,8 @@ const char* const kDrawHelp =
     "  --to DATE          last day\n"
     "  --method M         highlow (chart's, the default) or close (the close as high and low)\n"
     "  --keys KEYS        scroll keys pressed on the chart, such as left,left,up\n"
+    "  --ticker T         the name in the picture's header (default: the ticker, or the\n"
+    "                     file's name; cut to the 5 characters the header holds)\n"
     "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
     "  --format F         png, pbm or svg, whatever the name of OUT\n"
     "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n"
@@ -311,7 +313,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
                          {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
-                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D},
+                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D}, {"--ticker", D},
                          {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
                          {"--colour", T},          {"--since", S}};
     bool takesValue = false;
@@ -373,6 +375,9 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } else if (name == "-o" || name == "--output") {
       out->output = value;
       if (out->output.empty()) return usageError(command, "the output is empty:", value);
+    } else if (name == "--ticker") {
+      out->ticker = value;
+      if (out->ticker.empty()) return usageError(command, "the ticker is empty:", value);
     } else if (name == "--keys") {
       if (!readKeys(value, &out->keys)) return usageError(command, "the keys are left, right, up and down, not", value);
     } else if (name == "--format") {
