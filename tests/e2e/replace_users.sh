@@ -17,11 +17,13 @@ command -v useradd >/dev/null && command -v runuser >/dev/null || { echo "SKIP: 
 eve=pfeve$$ bob=pfbob$$ staff=pfstaff$$
 work=$(mktemp -d /tmp/pfusers.XXXXXX)
 mounts=()
+writer=
 cleanup() {
   local m
   for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done
-  userdel "$eve" 2>/dev/null || true
-  userdel "$bob" 2>/dev/null || true
+  [ -n "${writer:-}" ] && kill "$writer" 2>/dev/null && wait "$writer" 2>/dev/null
+  userdel -f "$eve" 2>/dev/null || true
+  userdel -f "$bob" 2>/dev/null || true
   groupdel "$staff" 2>/dev/null || true
   groupdel "$eve" 2>/dev/null || true
   groupdel "$bob" 2>/dev/null || true
@@ -43,21 +45,25 @@ echo "-- a private file's new contents: no other user can open them while they a
 shared=$work/shared
 mkdir "$shared"
 chmod 1777 "$shared"
+# A private file replaced, and a new one made, with umask 000.
 as "$eve" sh -c "umask 000; echo secret > '$shared/thesis.csv'; chmod 600 '$shared/thesis.csv'"
-as "$eve" env LD_PRELOAD="$fault" PF_SLOW_PARTIAL=2 sh -c "umask 000; exec '$boxfolio' columns '$work/msft.csv' -o '$shared/thesis.csv'" &
-writer=$!
-partial=
-for _ in $(seq 200); do
-  partial=$(find "$shared" -name '.thesis.csv.pf-partial.*' | head -1)
-  [ -n "$partial" ] && break
-  sleep 0.02
+for name in thesis.csv fresh.csv; do
+  as "$eve" env LD_PRELOAD="$fault" PF_SLOW_PARTIAL=2 sh -c "umask 000; exec '$boxfolio' columns '$work/msft.csv' -o '$shared/$name'" &
+  writer=$!
+  partial=
+  for _ in $(seq 200); do
+    partial=$(find "$shared" -name ".$name.pf-partial.*" | head -1)
+    [ -n "$partial" ] && break
+    sleep 0.02
+  done
+  [ -n "$partial" ] || fail "no new file seen for $name"
+  as "$bob" cat "$partial" >/dev/null 2>&1 && fail "$bob read the new file of $name (mode $(stat -c %a "$partial"))"
+  as "$bob" sh -c "echo x >> '$partial'" 2>/dev/null && fail "$bob wrote into the new file of $name"
+  wait "$writer" || fail "the writer of $name failed"
+  [ "$(cat "$shared/$name")" = "$want" ] || fail "$name does not hold the columns"
 done
-[ -n "$partial" ] || fail "no new file seen"
-as "$bob" cat "$partial" >/dev/null 2>&1 && fail "$bob read the new file $(stat -c %a "$partial")"
-as "$bob" sh -c "echo x >> '$partial'" 2>/dev/null && fail "$bob wrote into the new file"
-wait "$writer" || fail "the writer failed"
 [ "$(stat -c '%a %U' "$shared/thesis.csv")" = "600 $eve" ] || fail "thesis.csv is now $(stat -c '%a %U' "$shared/thesis.csv")"
-[ "$(cat "$shared/thesis.csv")" = "$want" ] || fail "thesis.csv does not hold the columns"
+[ "$(stat -c '%a %U' "$shared/fresh.csv")" = "666 $eve" ] || fail "fresh.csv is $(stat -c '%a %U' "$shared/fresh.csv") (umask 000)"
 
 echo "-- a shared file keeps its owner and group when another member writes it"
 as "$eve" sh -c "echo old > '$shared/shared.csv'; chmod 664 '$shared/shared.csv'"
