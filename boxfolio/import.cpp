@@ -291,7 +291,7 @@ void reportWriteFailure(const std::string& shown, int e) {
     std::fprintf(stderr, "boxfolio: %s: in use by another program (an import?); nothing written\n", shown.c_str());
   else
     std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; the file is as it was\n", shown.c_str(),
-                 failureMeaning(e));
+                 writeFailureText(e).c_str());
 }
 
 void appendReason(std::string* text, int count, const char* why) {
@@ -465,6 +465,7 @@ int importMain(int argc, char** argv) {
     }
   }
 
+  reportInPlace(shown);
   char first[16], last[16];
   formatDate(kept.front(), first, sizeof first);
   formatDate(kept.back(), last, sizeof last);
