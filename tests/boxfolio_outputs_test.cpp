@@ -173,6 +173,20 @@ TEST(BoxfolioOutputs, AReplacedFileKeepsItsModeAttributesAndAcl) {
   }
 }
 
+// A new file in a folder with a default ACL gets the ACL any program's new file gets there
+// (made with 0666), though it was made private while it was written.
+TEST(BoxfolioOutputs, ANewFileTakesItsFoldersDefaultAcl) {
+  if (!have("setfacl")) GTEST_SKIP() << "no setfacl (Debian's acl)";
+  Folder dir;
+  std::filesystem::create_directory("shared");
+  if (system("setfacl -d -m u:nobody:rw,g::r,o::- shared 2>/dev/null") != 0) GTEST_SKIP() << "no ACLs here";
+  ASSERT_EQ(system("touch shared/by-touch.csv"), 0);
+  std::string err;
+  ASSERT_EQ(finish(start({"columns", "msft.csv", "-o", "shared/out.csv"}, {}), &err), 0) << err;
+  EXPECT_EQ(capture("getfacl -c shared/out.csv"), capture("getfacl -c shared/by-touch.csv"));
+  EXPECT_EQ(modeOf("shared/out.csv"), modeOf("shared/by-touch.csv"));
+}
+
 TEST(BoxfolioOutputs, AFileOfTwoLinksAndADanglingLinkAreWrittenThrough) {
   Folder dir;
   const std::string want = boxfolio({"columns", "msft.csv"}).out;
