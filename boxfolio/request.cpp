@@ -100,15 +100,17 @@ const char* const kColumnsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
 const char* const kTextHelp =
     "usage: boxfolio text TICKER|FILE [options]\n"
     "\n"
-    "Writes a classic text point-and-figure chart: a row per box, the price scale at the\n"
-    "left, the first box of each new month written as its month code (1-9, A, B, C) and\n"
-    "the year under the column where it begins. The newest columns that fit are shown.\n"
+    "Writes the point-and-figure chart as text: a row per level, the prices at the left,\n"
+    "the first box of each new month written as its month code (1-9, A, B, C), the year\n"
+    "under the column where it begins, the trend lines as +, and the status of the last\n"
+    "column. The newest columns that fit are shown.\n"
     "\n"
     "options:\n"
     ENGINE_OPTIONS
@@ -118,18 +120,6 @@ const char* const kTextHelp =
 
 int usageError(Subcommand command, const char* what, const char* arg) {
   return usageFailure("boxfolio", kNames[command], what, arg);
-}
-
-bool isDigits(const char* p, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (p[i] < '0' || p[i] > '9') return false;
-  return true;
-}
-
-int digitsValue(const char* p, size_t n) {
-  int v = 0;
-  for (size_t i = 0; i < n; i++) v = v * 10 + (p[i] - '0');
-  return v;
 }
 
 // A number as a user types one, all of the text, finite and above 0.
@@ -214,20 +204,7 @@ bool validDate(int year, int month, int day) {
 
 int parseDateOption(const char* text) {
   int32_t y = 0, m = 0, d = 0;
-  if (parseCsvDate(text, strlen(text), &y, &m, &d)) return csvDateKey(y, m, d);
-  // M/D/YY, as chart's request screen takes it.
-  const char* s1 = strchr(text, '/');
-  const char* s2 = s1 ? strchr(s1 + 1, '/') : nullptr;
-  if (!s1 || !s2) return 0;
-  const size_t lm = static_cast<size_t>(s1 - text), ld = static_cast<size_t>(s2 - s1 - 1), ly = strlen(s2 + 1);
-  if (lm < 1 || lm > 2 || ld < 1 || ld > 2 || ly != 2) return 0;
-  if (!isDigits(text, lm) || !isDigits(s1 + 1, ld) || !isDigits(s2 + 1, ly)) return 0;
-  m = digitsValue(text, lm);
-  d = digitsValue(s1 + 1, ld);
-  y = digitsValue(s2 + 1, ly);
-  y += y < 50 ? 2000 : 1900;
-  if (!validDate(y, m, d)) return 0;
-  return csvDateKey(y, m, d);
+  return parseCsvDate(text, strlen(text), &y, &m, &d) ? csvDateKey(y, m, d) : 0;
 }
 
 const char* subcommandHelp(Subcommand command) {
@@ -316,6 +293,15 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
                          {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D}, {"--ticker", D},
                          {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
                          {"--colour", T},          {"--since", S}};
+    // Switches, which take no value.
+    if (name == "--boxes" && command == CMD_COLUMNS && !value) {
+      out->boxes = true;
+      continue;
+    }
+    if (name == "--status" && command == CMD_SIGNALS && !value) {
+      out->status = true;
+      continue;
+    }
     bool takesValue = false;
     for (const Option& o : options)
       if (name == o.name && (o.commands >> command & 1)) takesValue = true;

@@ -285,7 +285,8 @@ TEST(BoxfolioOutputs, AnOutputThatIsTheInputIsRefused) {
       {"columns", "msft.csv", "-o", "msft.csv"},       {"columns", "msft.csv", "-o", "hard.csv"},
       {"columns", "msft.csv", "-o", "sub/../msft.csv"}, {"columns", "msft.csv", "-o", "soft.csv"},
       {"text", "msft.csv", "-o", "./msft.csv"},         {"draw", "msft.csv", "-o", "msft.csv"},
-      {"import", "X.DAT", "--ticker", "X"},
+      {"import", "X.DAT", "--ticker", "X"},          {"signals", "msft.csv", "-o", "hard.csv"},
+      {"text", "msft.csv", "--scale", "chart", "-o", "msft.csv"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2] + " " + args[3]);
