@@ -14,6 +14,7 @@
 #include "chart/chart.h"
 #include "chart/chartview.h"
 #include "chart/state.h"
+#include "common/cmdline.h"
 #include "common/numtext.h"
 #include "common/report.h"
 #include "platform/console.h"
@@ -83,8 +84,7 @@ int drawMain(int argc, char** argv) {
   if (status >= 0) return status;
   const OutputFormat format = pictureFormat(request);
   if (request.output == "-" && format != FORMAT_SVG && outputIsTerminal()) {
-    fprintf(stderr, "boxfolio: draw: the picture is not written to a terminal; name a file with -o OUT\n");
-    return 2;
+    return usageFailure("boxfolio", "draw", "the picture is not written to a terminal; name a file with -o OUT", nullptr);
   }
   DaySeries series;
   BuiltColumns built;
