@@ -424,7 +424,11 @@ int replaceOpen(ReplaceFile* r, const char* target) {
     unregisterPartial(r->registry);
     r->registry = -1;
     r->partial[0] = 0;
-    if (err != EPERM) return hostCodeOfErrno(err);
+    if (err != EPERM) {
+      int code = hostCodeOfErrno(err);
+      snprintf(gDetail, sizeof gDetail, "the new file could not take the old one's mode, owner or ACL: %s", strerror(err));
+      return code;
+    }
     snprintf(r->inPlace, sizeof r->inPlace, "its owner or group is not this user's to give");
     r->targetFd = open(r->target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (r->targetFd < 0) return hostCodeOfErrno(errno);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -257,11 +258,16 @@ TEST(BoxfolioOutputs, ANewFileNameInTheWayIsNamedAndLeftAlone) {
 TEST(BoxfolioOutputs, AnAttributeTheNewFileCannotTakeAbandonsIt) {
   // fchmod and fsetxattr failing: the new file is thrown away, the target stays with its
   // mode and bytes, and the message says why.
-  for (const char* call : {"fchmod", "fsetxattr"}) {
+  for (const char* call : {"fchmod", "fsetxattr", "fchown"}) {
     SCOPED_TRACE(call);
+    // The owner is given only where it is not the writer's: another user's file, for root.
+    if (strcmp(call, "fchown") == 0 && geteuid() != 0) continue;
     Folder dir;
     writeBytes("out.csv", "old\n");
     chmod("out.csv", 0600);
+    if (strcmp(call, "fchown") == 0) {
+      ASSERT_EQ(chown("out.csv", 65534, 65534), 0);
+    }
     if (setxattr("out.csv", "user.origin", "x", 1, 0) != 0) GTEST_SKIP() << "no user attributes here";
     std::string err;
     EXPECT_EQ(finish(start(kColumns, {faultLibrary(), std::string("PF_FAIL=") + call}), &err), 1);
