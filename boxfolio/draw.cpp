@@ -83,7 +83,7 @@ int drawMain(int argc, char** argv) {
   int status = parseRequest(CMD_DRAW, argc, argv, &request);
   if (status >= 0) return status;
   const OutputFormat format = pictureFormat(request);
-  if (request.output == "-" && format != FORMAT_SVG && outputIsTerminal()) {
+  if (namesStandardOutput(request.output) && format != FORMAT_SVG && outputIsTerminal()) {
     return usageFailure("boxfolio", "draw", "the picture is not written to a terminal; name a file with -o OUT", nullptr);
   }
   DaySeries series;

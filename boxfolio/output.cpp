@@ -114,6 +114,8 @@ bool refuseOutputOverInput(const char* command, const std::string& output, const
   return true;
 }
 
+bool namesStandardOutput(const std::string& name) { return streamOf(name) == STDOUT_FILENO; }
+
 bool outputIsTerminal() { return fileStandardOutputIsTerminal(); }
 
 int outputTerminalWidth() { return fileStandardOutputWidth(); }

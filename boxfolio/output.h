@@ -23,6 +23,9 @@ std::string writeFailureText(int code);
 // names it.
 bool refuseOutputOverInput(const char* command, const std::string& output, const std::string& input);
 
+// The name stands for standard output: "-", /dev/stdout, /dev/fd/1.
+bool namesStandardOutput(const std::string& name);
+
 // Standard output is a terminal; its width in characters (0 when unknown).
 bool outputIsTerminal();
 int outputTerminalWidth();

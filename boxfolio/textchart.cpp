@@ -231,7 +231,7 @@ int textMain(int argc, char** argv) {
   BoxRequest request;
   int status = parseRequest(CMD_TEXT, argc, argv, &request);
   if (status >= 0) return status;
-  const bool toTerminal = request.output == "-" && outputIsTerminal();
+  const bool toTerminal = namesStandardOutput(request.output) && outputIsTerminal();
   int width = request.width;
   if (width == 0) {
     width = toTerminal ? outputTerminalWidth() : 0;
