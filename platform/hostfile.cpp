@@ -481,7 +481,13 @@ int commitInPlaceFrom(ReplaceFile* r, const char* why) {
     if (r->targetFd < 0) return hostCodeOfErrno(errno);
   }
   if (why != r->inPlace) snprintf(r->inPlace, sizeof r->inPlace, "%s", why);
+  // A signal that ends the program waits until the bytes are all in: written in place,
+  // the file has no old copy to fall back on.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   int code = writeInPlace(r, r->fd);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (code == 0) snprintf(gInPlaceReason, sizeof gInPlaceReason, "%s", r->inPlace);
   return code;
 }
