@@ -151,6 +151,25 @@ TEST(BoxfolioOutputs, TheSignalsThatEndARunTakeItsNewFileAway) {
   }
 }
 
+// A target written in place has no old copy to fall back on: a signal that comes while its
+// pieces go in waits until the last one is in, and the run then ends by it.
+TEST(BoxfolioOutputs, ASignalWaitsUntilATargetWrittenInPlaceIsWhole) {
+  Folder dir;
+  writeBytes("dow.csv", readBytes(boxtest::kDow));
+  const std::vector<std::string> args = {"columns", "dow.csv", "--boxes", "--box", "1", "-o", "out.csv"};
+  const std::string want = boxfolio({"columns", "dow.csv", "--boxes", "--box", "1"}).out;
+  ASSERT_GT(want.size(), size_t{4} << 16) << "too short to be written in pieces";
+  writeBytes("out.csv", "old\n");
+  ASSERT_EQ(link("out.csv", "second.csv"), 0);  // two links: written in place
+  Started s = start(args, {faultLibrary(), "PF_SLOW_PWRITE=40"});
+  // The first piece is in once the file no longer begins as the old one.
+  for (int i = 0; i < 1000 && readBytes("out.csv").rfind("old\n", 0) == 0; i++) usleep(10000);
+  kill(s.pid, SIGTERM);
+  std::string err;
+  EXPECT_EQ(finish(s, &err), 128 + SIGTERM) << err;
+  EXPECT_TRUE(readBytes("out.csv") == want) << "the target is cut: " << readBytes("out.csv").size() << " bytes";
+}
+
 // ---- What the old file carried.
 
 TEST(BoxfolioOutputs, AReplacedFileKeepsItsModeAttributesAndAcl) {

@@ -2,6 +2,8 @@
 // failures a real run seldom meets:
 //   PF_SLOW_PARTIAL=S  a write into a new file of a replacement (".NAME.pf-partial.PID")
 //                      first waits S seconds, so that a signal can come while it is there;
+//   PF_SLOW_PWRITE=MS  every pwrite (a target written in place, piece by piece) waits MS
+//                      milliseconds after it wrote, so that a signal can come between two;
 //   PF_FAIL=CALL       fchmod, fchown or fsetxattr (the attributes a new file is given)
 //                      fails with EIO.
 #include <dlfcn.h>
@@ -44,6 +46,15 @@ ssize_t write(int fd, const void* data, size_t n) {
   if (const char* s = getenv("PF_SLOW_PARTIAL"); s && isPartial(fd)) sleep(static_cast<unsigned>(atoi(s)));
   return next(fd, data, n);
 }
+
+ssize_t pwrite(int fd, const void* data, size_t n, off_t at) {
+  static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  const ssize_t w = next(fd, data, n, at);
+  if (const char* s = getenv("PF_SLOW_PWRITE")) usleep(static_cast<useconds_t>(atoi(s)) * 1000);
+  return w;
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t n, off_t at) { return pwrite(fd, data, n, at); }
 
 int fchmod(int fd, mode_t mode) {
   static auto next = real<int (*)(int, mode_t)>("fchmod");
