@@ -229,6 +229,26 @@ TEST(BoxfolioOutputs, AFileOfTwoLinksAndADanglingLinkAreWrittenThrough) {
   EXPECT_EQ(readBytes("made/by-link.csv"), want);
 }
 
+// A new RANDOM file takes its name only if no file holds it, by a link; a file system
+// without links (FAT) gets it by a rename that replaces nothing, or, where there is none
+// either, by a file made only if absent and written in place.
+TEST(BoxfolioOutputs, ANewFileTakesItsNameOnAFileSystemWithoutLinks) {
+  Folder dir;
+  writeBytes("dow.csv", readBytes(boxtest::kDow));
+  const std::vector<std::string> import = {"import", "dow.csv", "--ticker", "DJ", "--layout", "random"};
+  ASSERT_EQ(boxfolio(import).status, 0);
+  const std::string want = readBytes("DJ.DAT");
+  for (const char* failing : {"link", "link,renameat2"}) {
+    SCOPED_TRACE(failing);
+    std::filesystem::remove("DJ.DAT");
+    std::string err;
+    EXPECT_EQ(finish(start(import, {faultLibrary(), std::string("PF_FAIL=") + failing}), &err), 0) << err;
+    EXPECT_TRUE(readBytes("DJ.DAT") == want);
+    EXPECT_TRUE(partials().empty());
+    EXPECT_EQ(err.find("has no hard links") != std::string::npos, strchr(failing, ',') != nullptr) << err;
+  }
+}
+
 // ---- Leftovers, and failures named for what they are.
 
 TEST(BoxfolioOutputs, OnlyThisTargetsLeftoversOfThisUserAreRemoved) {

@@ -4,8 +4,9 @@
 //                      first waits S seconds, so that a signal can come while it is there;
 //   PF_SLOW_PWRITE=MS  every pwrite (a target written in place, piece by piece) waits MS
 //                      milliseconds after it wrote, so that a signal can come between two;
-//   PF_FAIL=CALL       fchmod, fchown or fsetxattr (the attributes a new file is given)
-//                      fails with EIO.
+//   PF_FAIL=CALL,...   fchmod, fchown or fsetxattr (the attributes a new file is given)
+//                      fail with EIO; link with EPERM and renameat2 with EINVAL, as on a
+//                      file system without hard links (FAT).
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,7 +21,14 @@ namespace {
 
 bool failing(const char* call) {
   const char* f = getenv("PF_FAIL");
-  return f && strcmp(f, call) == 0;
+  const size_t n = strlen(call);
+  for (const char* p = f; p && *p;) {
+    const char* end = strchr(p, ',');
+    const size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
+    if (len == n && strncmp(p, call, n) == 0) return true;
+    p = end ? end + 1 : nullptr;
+  }
+  return false;
 }
 
 bool isPartial(int fd) {
@@ -81,6 +89,24 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
     return -1;
   }
   return next(fd, name, value, size, flags);
+}
+
+int link(const char* from, const char* to) {
+  static auto next = real<int (*)(const char*, const char*)>("link");
+  if (failing("link")) {
+    errno = EPERM;
+    return -1;
+  }
+  return next(from, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  static auto next = real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  if (failing("renameat2")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return next(fromDir, from, toDir, to, flags);
 }
 
 }  // extern "C"
