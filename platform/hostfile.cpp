@@ -268,6 +268,16 @@ int writeInPlace(ReplaceFile* r, int from) {
   return 0;
 }
 
+// The file aside of a target written in place; on a failure the target is closed again.
+int openAsideFor(ReplaceFile* r) {
+  r->fd = openAside();
+  if (r->fd >= 0) return 0;
+  int code = hostCodeOfErrno(errno);
+  close(r->targetFd);
+  r->targetFd = -1;
+  return code;
+}
+
 void clearReplace(ReplaceFile* r) {
   r->fd = -1;
   r->targetFd = -1;
@@ -378,11 +388,7 @@ int replaceOpen(ReplaceFile* r, const char* target) {
   } else {
     r->mode = umaskedMode();
   }
-  if (r->inPlace[0]) {
-    r->fd = openAside();
-    if (r->fd < 0) return hostCodeOfErrno(errno);
-    return 0;
-  }
+  if (r->inPlace[0]) return openAsideFor(r);
   if (r->targetFd >= 0) {
     close(r->targetFd);
     r->targetFd = -1;
@@ -432,9 +438,7 @@ int replaceOpen(ReplaceFile* r, const char* target) {
     snprintf(r->inPlace, sizeof r->inPlace, "its owner or group is not this user's to give");
     r->targetFd = open(r->target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (r->targetFd < 0) return hostCodeOfErrno(errno);
-    r->fd = openAside();
-    if (r->fd < 0) return hostCodeOfErrno(errno);
-    return 0;
+    return openAsideFor(r);
   }
   r->fd = fd;
   return 0;
