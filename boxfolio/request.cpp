@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "boxfolio/csv.h"
+#include "common/cmdline.h"
 #include "common/numtext.h"
 #include "common/report.h"
 
@@ -23,7 +24,8 @@ const char* const kNames[CMD_COUNT] = {"draw", "columns", "text", "signals", "sc
   "  --reversal R       boxes needed to reverse, a whole number from 1 (default 3)\n" \
   "  --method M         highlow (the default), lowhigh or close\n" \
   "  --close adj        a CSV's adjusted close is the close (default: its Close)\n" \
-  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n" \
+  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY, a\n" \
+  "                     two-digit year 1950 to 2049; the forms of the CSV files)\n" \
   "  --to DATE          last day\n" \
   "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n" \
   "  --layout L         ascii or random: how a TICKER's price file is read\n"
@@ -78,10 +80,13 @@ const char* const kDrawHelp =
     "options:\n"
     "  --box B            box size, a positive number (default 1), rounded as the request screen does\n"
     "  --reversal R       boxes needed to reverse, a positive number (default 3)\n"
-    "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n"
+    "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY, a\n"
+    "                     two-digit year 1950 to 2049; the forms of the CSV files)\n"
     "  --to DATE          last day\n"
     "  --method M         highlow (chart's, the default) or close (the close as high and low)\n"
     "  --keys KEYS        scroll keys pressed on the chart, such as left,left,up\n"
+    "  --ticker T         the name in the picture's header (default: the ticker, or the\n"
+    "                     file's name; cut to the 5 characters the header holds)\n"
     "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
     "  --format F         png, pbm or svg, whatever the name of OUT\n"
     "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n"
@@ -116,24 +121,8 @@ const char* const kTextHelp =
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
-// An argument as typed, every byte that is not printable ASCII written as \xNN, so that an
-// escape sequence on the command line cannot drive the terminal the message goes to.
-void putEscaped(const char* text) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    if (*p >= 0x20 && *p < 0x7f) fputc(*p, stderr);
-    else fprintf(stderr, "\\x%02x", *p);
-  }
-}
-
 int usageError(Subcommand command, const char* what, const char* arg) {
-  fprintf(stderr, "boxfolio: %s: %s", kNames[command], what);
-  if (arg) {
-    fputs(" '", stderr);
-    putEscaped(arg);
-    fputc('\'', stderr);
-  }
-  fprintf(stderr, "\nboxfolio %s --help tells the options; see boxfolio(1)\n", kNames[command]);
-  return 2;
+  return usageFailure("boxfolio", kNames[command], what, arg);
 }
 
 // A number as a user types one, all of the text, finite and above 0.
@@ -185,8 +174,10 @@ bool readKeys(const char* text, std::vector<TrapKey>* keys) {
   keys->clear();
   const char* p = text;
   while (*p) {
+    while (*p == ' ') p++;  // "left, left" as well as "left,left"
     const char* e = strchr(p, ',');
     size_t n = e ? static_cast<size_t>(e - p) : strlen(p);
+    while (n > 0 && p[n - 1] == ' ') n--;
     struct Name {
       const char* name;
       TrapKey key;
@@ -307,7 +298,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
                          {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
-                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D},
+                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D}, {"--ticker", D},
                          {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
                          {"--colour", T},          {"--since", S}};
     // Switches, which take no value.
@@ -378,6 +369,9 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } else if (name == "-o" || name == "--output") {
       out->output = value;
       if (out->output.empty()) return usageError(command, "the output is empty:", value);
+    } else if (name == "--ticker") {
+      out->ticker = value;
+      if (out->ticker.empty()) return usageError(command, "the ticker is empty:", value);
     } else if (name == "--keys") {
       if (!readKeys(value, &out->keys)) return usageError(command, "the keys are left, right, up and down, not", value);
     } else if (name == "--format") {

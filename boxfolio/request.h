@@ -33,6 +33,7 @@ struct BoxRequest {
   int sinceDate;          // signals --since: YYYYMMDD, 0 when not given
   Method method;
   std::vector<TrapKey> keys;  // draw: the scroll keys pressed after the first drawing
+  std::string ticker;     // draw --ticker: the name in the picture's header ("": the input's)
   std::string output;     // -o: "-" is standard output (the default of columns and text)
   OutputFormat format;
   int width;              // text: columns of the chart; 0: the terminal's, or 80

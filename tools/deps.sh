@@ -31,6 +31,8 @@ test_packages=(
   dpkg-dev lintian                 # tests/e2e/package_deb.sh: the .deb built, unpacked and checked
   xvfb xdotool imagemagick         # tests/e2e/x11_terminals.sh: an X server, XTEST keys, photos
   librsvg2-bin                     # tests/e2e/boxfolio_svg.sh: boxfolio's SVG rendered by a real renderer
+  acl attr                         # tests/boxfolio_outputs_test.cpp: ACLs (setfacl, getfacl) and extended
+                                   #   attributes (setfattr, getfattr) a replaced file must keep
   xterm mlterm kitty               #   ... and the real terminals it runs chart in
   alacritty                        # tests/e2e/x11_view.sh: boxfolio view in a terminal without images
   xfonts-base fonts-dejavu-core    #   ... with xterm's bitmap fonts and DejaVu Sans Mono
