@@ -5,6 +5,7 @@
 #include "boxfolio/columns.h"
 #include "boxfolio/draw.h"
 #include "boxfolio/import.h"
+#include "boxfolio/plot.h"
 #include "boxfolio/signals.h"
 #include "boxfolio/textchart.h"
 #include "common/cmdline.h"
@@ -21,6 +22,7 @@ void printUsage(FILE* out) {
       "  columns   the point-and-figure columns as CSV or JSON\n"
       "  text      a classic text point-and-figure chart\n"
       "  signals   the chart's signals, patterns, trend lines and objectives\n"
+      "  plot      the chart as a picture for a report, as PNG, SVG or PDF\n"
       "\n"
       "boxfolio <command> --help tells more; see also boxfolio(1).\n",
       out);
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "columns") == 0) return columnsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "text") == 0) return textMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "signals") == 0) return signalsMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "plot") == 0) return plotMain(argc - 1, argv + 1);
   // The name as typed, every byte that is not printable ASCII as \xNN.
   std::fputs("boxfolio: unknown command '", stderr);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(cmd); *p; p++) {

@@ -1,0 +1,202 @@
+// boxfolio/plot.cpp: `boxfolio plot`: the chart's layout in pixels, as a picture file.
+#include "boxfolio/plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "boxfolio/build.h"
+#include "boxfolio/output.h"
+#include "boxfolio/pricetext.h"
+#include "boxfolio/series.h"
+#include "boxfolio/textchart.h"
+
+namespace {
+
+constexpr int PLOT_WIDTH = 1600, PLOT_HEIGHT = 900;
+// Boxes where the columns or their levels fit no box of PLOT_BOX_MIN pixels or more.
+constexpr int PLOT_CROWDED_BOX = 8;
+
+bool endsWith(const std::string& s, const char* tail) {
+  const size_t n = strlen(tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; i++) {
+    char c = s[s.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// The picture's kind by --format or the name of the output; false when neither says.
+bool pictureKind(const BoxRequest& request, PictureKind* kind) {
+  switch (request.format) {
+    case FORMAT_PNG: *kind = PICTURE_PNG; return true;
+    case FORMAT_SVG: *kind = PICTURE_SVG; return true;
+    case FORMAT_PDF: *kind = PICTURE_PDF; return true;
+    default: break;
+  }
+  const std::string& o = request.output;
+  if (o == "-" || endsWith(o, ".png")) *kind = PICTURE_PNG;
+  else if (endsWith(o, ".svg")) *kind = PICTURE_SVG;
+  else if (endsWith(o, ".pdf")) *kind = PICTURE_PDF;
+  else return false;
+  return true;
+}
+
+std::string realText(float v) {
+  std::string s;
+  appendReal(&s, v);
+  return s;
+}
+
+pnf::Time timeOfDate(int32_t date) { return date ? pnf::makeTime(date / 10000, date / 100 % 100, date % 100) : 0; }
+
+// The chart of the request: on the library's scales with its reading, or chart's own columns
+// as levels (--scale chart), without one.
+bool chartOf(const BoxRequest& request, PlotPicture* out) {
+  LayoutView& view = out->view;
+  view.titleParts.clear();
+  const std::string& name = request.title;
+  if (request.scale != SCALE_CHART) {
+    if (!chartRequest(request, &out->input)) return false;
+    const pnf::Chart& chart = out->input.chart;
+    if (chart.columns.empty()) noteNoColumns(out->input);
+    pnf::Analysis analysis;
+    pnf::analyzeChart(chart, &analysis);
+    readingOf(chart, analysis, &out->reading);
+    out->hasReading = true;
+    view.titleParts.push_back(name.empty() ? out->input.name : name);
+    view.titleParts.push_back(scaleName(chart.scale));
+    view.titleParts.push_back("reversal " + std::to_string(chart.reversal));
+    const pnf::Method m = chart.method;
+    view.titleParts.push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
+    if (!out->input.rows.empty()) {
+      view.firstTime = out->input.rows.front().time;
+      view.lastTime = out->input.rows.back().time;
+    }
+    view.priceBase = 0;
+    return true;
+  }
+  DaySeries series;
+  BuiltColumns built;
+  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ALL, &built)) return false;
+  out->input.name = series.name;
+  out->input.file = series.file;
+  out->input.rows.clear();
+  if (!chartOfBuilt(series, built, request, 1, &out->input.chart, &view.priceBase)) return false;
+  out->hasReading = false;
+  view.titleParts.push_back(name.empty() ? series.name : name);
+  view.titleParts.push_back("box " + realText(request.boxSize));
+  view.titleParts.push_back("reversal " + realText(request.reversal));
+  view.titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
+  if (series.count > 0) {
+    view.firstTime = timeOfDate(series.dates[1]);
+    view.lastTime = timeOfDate(series.dates[static_cast<size_t>(series.count)]);
+  }
+  return true;
+}
+
+// Lays out with boxes of `box` pixels; true when every column asked for and its levels show.
+bool layoutAt(PlotPicture* p, int box, int64_t first, int64_t count) {
+  pixelViewport(p->picture, box, &p->view);
+  p->view.firstColumn = first;
+  layoutChart(p->input.chart, p->hasReading ? &p->reading : nullptr, p->view, &p->layout);
+  const ChartLayout& L = p->layout;
+  return L.columnCount == count && L.levelsAbove == 0 && L.levelsBelow == 0;
+}
+
+}  // namespace
+
+bool plotLayout(const BoxRequest& request, PlotPicture* out) {
+  if (!chartOf(request, out)) return false;
+  const pnf::Chart& chart = out->input.chart;
+  const int64_t n = static_cast<int64_t>(chart.columns.size());
+  const int64_t first = request.lastColumns > 0 ? std::max<int64_t>(0, n - request.lastColumns) : 0;
+  const int64_t count = n - first;
+  LayoutView& view = out->view;
+  view.show = SHOW_ALL;
+  PixelView& pic = out->picture;
+  pic.theme = request.dark ? THEME_DARK : THEME_LIGHT;
+  pic.shiftX = 0;
+
+  if (request.plotColumns > 0) {
+    pic.font = pixelFont(13);
+    pic.margin = pic.font.charWidth;
+    const int cw = pic.font.charWidth;
+    const int64_t shown = std::max<int64_t>(1, std::min<int64_t>(request.plotColumns, count));
+    // Rows up to the largest picture; the labels' width settles in a few rounds.
+    view.maxRows = std::max(1, (PLOT_SIZE_MAX - 2 * pic.margin - 6 * pic.font.lineHeight) / PLOT_COLUMNS_BOX);
+    int chars = 1;
+    for (int round = 0; round < 6; round++) {
+      const int64_t inner = shown * PLOT_COLUMNS_BOX + 2 * static_cast<int64_t>(chars + 2) * cw;
+      pic.width = static_cast<int>(std::clamp<int64_t>(inner + 2 * pic.margin, PLOT_SIZE_MIN, PLOT_SIZE_MAX));
+      pic.height = 0;
+      pixelViewport(pic, PLOT_COLUMNS_BOX, &view);
+      view.firstColumn = n > shown ? std::max<int64_t>(first, n - shown) : 0;
+      if (n == 0) view.firstColumn = -1;
+      layoutChart(chart, out->hasReading ? &out->reading : nullptr, view, &out->layout);
+      if (out->layout.labelChars <= chars) break;
+      chars = out->layout.labelChars;
+    }
+    pic.height = std::clamp(out->layout.height + 2 * pic.margin, PLOT_SIZE_MIN, PLOT_SIZE_MAX);
+    return true;
+  }
+
+  pic.width = request.plotWidth > 0 ? request.plotWidth : PLOT_WIDTH;
+  pic.height = request.plotHeight > 0 ? request.plotHeight : PLOT_HEIGHT;
+  const double fontSize = std::clamp(std::round(std::min(pic.width / 120.0, pic.height / 68.0)), 10.0, 20.0);
+  pic.font = pixelFont(fontSize);
+  pic.margin = pic.font.charWidth;
+  view.maxRows = 1000;
+  bool fits = false;
+  int box = PLOT_BOX_MAX;
+  for (; box >= PLOT_BOX_MIN && n > 0; box--)
+    if ((fits = layoutAt(out, box, first, count))) break;
+  if (!fits) {
+    // Too many columns or levels for the picture: the newest that fit, around the newest box.
+    int columnsFit = 0;
+    for (int b = PLOT_CROWDED_BOX; b >= PLOT_BOX_MIN && n > 0; b--) {
+      layoutAt(out, b, first, count);
+      if (out->layout.columnCount == count) {
+        columnsFit = b;
+        break;
+      }
+    }
+    layoutAt(out, columnsFit ? columnsFit : PLOT_CROWDED_BOX, columnsFit ? first : -1, count);
+  }
+  const ChartLayout& L = out->layout;
+  const int used = (L.rightLabelX >= 0 ? L.rightLabelX : L.plotX + L.slots * L.boxWidth) +
+                   (L.labelChars + 1) * pic.font.charWidth;
+  pic.shiftX = std::max(0, (view.width - used) / 2);
+  return true;
+}
+
+int plotMain(int argc, char** argv) {
+  BoxRequest request;
+  const int status = parseRequest(CMD_PLOT, argc, argv, &request);
+  if (status >= 0) return status;
+  PictureKind kind = PICTURE_PNG;
+  if (!pictureKind(request, &kind)) {
+    std::string name;
+    for (char c : request.output) name += c >= 0x20 && c < 0x7f ? c : '?';
+    fprintf(stderr,
+            "boxfolio: plot: the name '%s' says no kind of picture: name it .png, .svg or .pdf, or give --format\n"
+            "boxfolio plot --help tells the options; see boxfolio(1)\n",
+            name.c_str());
+    return 2;
+  }
+  if (request.output == "-" && kind != PICTURE_SVG && outputIsTerminal()) {
+    fprintf(stderr, "boxfolio: plot: the picture is not written to a terminal; name a file with -o OUT\n");
+    return 2;
+  }
+  PlotPicture p;
+  if (!plotLayout(request, &p)) return 1;
+  std::string bytes, error;
+  if (!renderPicture(p.layout, p.picture, kind, &bytes, &error)) {
+    fprintf(stderr, "boxfolio: plot: the picture cannot be drawn: %s\n", error.c_str());
+    return 1;
+  }
+  return writeOutput(request.output, bytes) ? 0 : 1;
+}
