@@ -429,7 +429,7 @@ void paintLayout(const ChartLayout& L, const PixelView& v, Painter* p) {
   const PixelFont& f = v.font;
   const double fs = f.size;
   const int cw = f.charWidth, lh = f.lineHeight;
-  const int ox = v.margin, oy = v.margin, gx = v.margin + v.shiftX;
+  const int ox = v.margin, oy = v.margin + v.titleGap, gx = v.margin + v.shiftX;
   const int bw = L.boxWidth, bh = L.boxHeight, size = std::min(bw, bh);
   const int px = gx + L.plotX, top = oy + L.plotY;
   const int W = L.slots * bw, H = L.rows * bh;
@@ -512,7 +512,7 @@ void paintLayout(const ChartLayout& L, const PixelView& v, Painter* p) {
         const double s = size * 0.82;
         for (size_t i = m; i < L.months.size() && L.months[i].x == c.x; i++) {
           const double cy = top + L.months[i].row * bh + bh / 2.0;
-          p->text(x + bw / 2.0, cy + (f.ascent - f.descent) / 2 * s / fs, std::string(1, L.months[i].code), s, true,
+          p->text(x + bw / 2.0, cy + f.digitHeight / 2 * s / fs, std::string(1, L.months[i].code), s, true,
                   c.rising ? xColour : oColour, ALIGN_CENTRE);
         }
       }
@@ -522,7 +522,7 @@ void paintLayout(const ChartLayout& L, const PixelView& v, Painter* p) {
     const double tick = std::max(2, cw / 2);
     for (const LaidLabel& l : L.labels) {
       const double cy = top + l.row * bh + bh / 2.0;
-      const double y = cy + (f.ascent - f.descent) / 2;
+      const double y = cy + f.digitHeight / 2;  // the digits centred on the row
       const std::string label = drawableText(l.text);
       p->rect(px - 1 - tick, cy - 0.5, tick, 1, frame);
       p->text(px - 1 - tick - 2, y, label, fs, false, text, ALIGN_RIGHT);
@@ -544,10 +544,10 @@ void paintLayout(const ChartLayout& L, const PixelView& v, Painter* p) {
 
   if (L.titleY >= 0) {
     const std::string title = drawableText(L.title, lineChars);
-    p->text(ox, baselineOf(f, oy + L.titleY), title, fs, true, text, ALIGN_LEFT);
+    p->text(ox, baselineOf(f, v.margin + L.titleY), title, fs, true, text, ALIGN_LEFT);
     const size_t used = charCount(title);
     if (!L.omitted.empty() && used + 2 + L.omitted.size() <= lineChars)
-      p->text(v.width - v.margin, baselineOf(f, oy + L.titleY), drawableText(L.omitted), fs, false, frame,
+      p->text(v.width - v.margin, baselineOf(f, v.margin + L.titleY), drawableText(L.omitted), fs, false, frame,
               ALIGN_RIGHT);
   } else if (!L.omitted.empty()) {
     p->text(ox, baselineOf(f, oy + std::max(0, L.omittedY)), drawableText(L.omitted, lineChars), fs, false, frame,
@@ -601,10 +601,12 @@ PixelFont pixelFont(double size) {
     f.advance = te.x_advance;
     f.ascent = fe.ascent;
     f.descent = fe.descent;
+    f.digitHeight = -te.y_bearing;
   } else {
     f.advance = size * 0.6;
     f.ascent = size * 0.76;
     f.descent = size * 0.24;
+    f.digitHeight = size * 0.73;
   }
   cairo_destroy(cr);
   cairo_surface_destroy(s);
@@ -615,7 +617,7 @@ PixelFont pixelFont(double size) {
 
 void pixelViewport(const PixelView& picture, int box, LayoutView* view) {
   view->width = std::max(1, picture.width - 2 * picture.margin);
-  view->height = picture.height <= 0 ? 0 : std::max(1, picture.height - 2 * picture.margin);
+  view->height = picture.height <= 0 ? 0 : std::max(1, picture.height - 2 * picture.margin - picture.titleGap);
   view->boxWidth = view->boxHeight = std::max(1, box);
   view->charWidth = picture.font.charWidth;
   view->lineHeight = picture.font.lineHeight;

@@ -37,6 +37,7 @@ struct PixelFont {
   double size = 13;       // the em size
   double advance = 8;     // a character's advance (the font is monospaced)
   double ascent = 10, descent = 3;
+  double digitHeight = 9; // how far a digit stands above the baseline
   int charWidth = 8;      // as the layout counts a character: the advance, rounded up
   int lineHeight = 16;
 };
@@ -49,12 +50,14 @@ struct PixelView {
   int width = 1600, height = 900;
   int margin = 8;   // the layout's (0, 0) is at (margin, margin)
   int shiftX = 0;   // the grid, its labels and years are drawn this much further right
+  int titleGap = 0; // and everything below the title line this much further down
   PixelFont font;
   PixelTheme theme = THEME_LIGHT;
 };
 
-// The view's geometry for a picture of `picture` (its size, margin and font) with boxes of
-// `box` pixels: the width and height inside the margins, box and character sizes.
+// The view's geometry for a picture of `picture` (its size, margin, gap and font) with boxes
+// of `box` pixels: the width and height inside the margins and the gap, box and character
+// sizes. A picture's height of 0 leaves the view's height 0 (as many rows as the levels need).
 void pixelViewport(const PixelView& picture, int box, LayoutView* view);
 
 // The layout drawn as a picture file. False (with nothing written to *bytes) when cairo

@@ -124,6 +124,7 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
   if (request.plotColumns > 0) {
     pic.font = pixelFont(13);
     pic.margin = pic.font.charWidth;
+    pic.titleGap = pic.font.lineHeight / 2;
     const int cw = pic.font.charWidth;
     const int64_t shown = std::max<int64_t>(1, std::min<int64_t>(request.plotColumns, count));
     // Rows up to the largest picture; the labels' width settles in a few rounds.
@@ -140,7 +141,7 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
       if (out->layout.labelChars <= chars) break;
       chars = out->layout.labelChars;
     }
-    pic.height = std::clamp(out->layout.height + 2 * pic.margin, PLOT_SIZE_MIN, PLOT_SIZE_MAX);
+    pic.height = std::clamp(out->layout.height + 2 * pic.margin + pic.titleGap, PLOT_SIZE_MIN, PLOT_SIZE_MAX);
     return true;
   }
 
@@ -149,6 +150,7 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
   const double fontSize = std::clamp(std::round(std::min(pic.width / 120.0, pic.height / 68.0)), 10.0, 20.0);
   pic.font = pixelFont(fontSize);
   pic.margin = pic.font.charWidth;
+  pic.titleGap = pic.font.lineHeight / 2;
   view.maxRows = 1000;
   bool fits = false;
   int box = PLOT_BOX_MAX;
