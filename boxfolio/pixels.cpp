@@ -674,30 +674,43 @@ bool renderFrame(PixelRenderer* renderer, const ChartLayout& layout, const Pixel
 }
 
 std::string encodePng(const uint8_t* rgba, int width, int height, size_t stride) {
-  // Each row filtered by "up" (its bytes less the row above's), then deflated as runs: a
-  // chart's rows repeat the one above them box after box, so most filtered rows are zeros.
-  const size_t rowBytes = static_cast<size_t>(width) * 3 + 1;
-  std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(height));
+  // Each row filtered by "up" (its bytes less the row above's) and deflated as it is made, at
+  // zlib's fastest level: a chart's rows repeat the one above them box after box, so most
+  // filtered rows are zeros (and found to be at once). Nothing the size of the picture is
+  // allocated besides the compressed bytes.
+  const size_t rowBytes = static_cast<size_t>(width) * 3 + 1, pixelBytes = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> line(rowBytes);
+  std::vector<uint8_t> chunk(size_t{1} << 16);
+  std::string idat;
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
   for (int y = 0; y < height; y++) {
-    uint8_t* out = raw.data() + static_cast<size_t>(y) * rowBytes;
+    uint8_t* out = line.data();
     const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
     const uint8_t* up = y ? row - stride : nullptr;
     *out++ = 2;
-    for (int x = 0; x < width; x++) {
-      for (int k = 0; k < 3; k++) out[k] = static_cast<uint8_t>(row[4 * x + k] - (up ? up[4 * x + k] : 0));
-      out += 3;
+    if (up && memcmp(row, up, pixelBytes) == 0) {
+      memset(out, 0, rowBytes - 1);
+    } else if (up) {
+      for (int x = 0; x < width; x++, out += 3, row += 4, up += 4) {
+        out[0] = static_cast<uint8_t>(row[0] - up[0]);
+        out[1] = static_cast<uint8_t>(row[1] - up[1]);
+        out[2] = static_cast<uint8_t>(row[2] - up[2]);
+      }
+    } else {
+      for (int x = 0; x < width; x++, out += 3, row += 4) memcpy(out, row, 3);
     }
+    z.next_in = line.data();
+    z.avail_in = static_cast<uInt>(rowBytes);
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      rc = deflate(&z, flush);
+      idat.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END && rc != Z_STREAM_ERROR));
   }
-  std::string idat;
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE);
-  idat.resize(deflateBound(&z, static_cast<uLong>(raw.size())));
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = reinterpret_cast<Bytef*>(idat.data());
-  z.avail_out = static_cast<uInt>(idat.size());
-  deflate(&z, Z_FINISH);
-  idat.resize(z.total_out);
   deflateEnd(&z);
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
