@@ -6,9 +6,9 @@
 #   bash tools/deps.sh test    the build set and the test set (tools/test.sh); the default
 #
 # As root it installs what is missing with apt-get; otherwise it says what to install and
-# fails. The build set is looked for as commands (a C++ compiler, cmake, ninja), so a user
-# who has them from anywhere needs nothing else; the test set is looked for as Debian
-# packages.
+# fails. The build set's tools are looked for as commands (a C++ compiler, cmake, ninja), so
+# a user who has them from anywhere needs nothing else; its libraries and the test set are
+# looked for as Debian packages.
 set -euo pipefail
 
 # ---- The build set: command to look for, and the Debian package that brings it.
@@ -16,6 +16,15 @@ build_commands=(cmake ninja)
 build_packages=(cmake ninja-build)
 # A C++ compiler: $CXX, c++, g++ or clang++; g++ when there is none.
 compiler_package=g++
+# And the Debian packages boxfolio builds on, looked for as packages: plot's pixel renderer
+# draws with cairo and writes PNG through zlib; DejaVu Sans Mono is the font of its labels.
+# A fresh machine that only runs the programs needs libcairo2, zlib1g and fonts-dejavu-core
+# (the Debian package depends on the first two and recommends the font).
+build_libraries=(
+  libcairo2-dev                    # boxfolio/pixels.cpp: the pictures of boxfolio plot (and view)
+  zlib1g-dev                       # boxfolio/pixels.cpp: their PNG
+  fonts-dejavu-core                # boxfolio/pixels.cpp: the labels' font
+)
 
 # ---- The test set: Debian packages the tests add. Add a test's packages here, one line
 # each, saying what needs them.
@@ -31,6 +40,7 @@ test_packages=(
   dpkg-dev lintian                 # tests/e2e/package_deb.sh: the .deb built, unpacked and checked
   xvfb xdotool imagemagick         # tests/e2e/x11_terminals.sh: an X server, XTEST keys, photos
   librsvg2-bin                     # tests/e2e/boxfolio_svg.sh: boxfolio's SVG rendered by a real renderer
+  poppler-utils                    # tests/boxfolio_plot_test.cpp: plot's PDF read back as text (pdftotext)
   xterm mlterm kitty               #   ... and the real terminals it runs chart in
   xfonts-base fonts-dejavu-core    #   ... with xterm's bitmap fonts and DejaVu Sans Mono
 )
@@ -58,6 +68,9 @@ for c in "${CXX:-}" c++ g++ clang++; do
   if [ -n "$c" ] && command -v "$c" >/dev/null 2>&1; then compiler=$c; break; fi
 done
 [ -n "$compiler" ] || add_missing "$compiler_package"
+for p in "${build_libraries[@]}"; do
+  have_package "$p" || add_missing "$p"
+done
 
 if [ "$set_name" = test ]; then
   for p in "${test_packages[@]}"; do
