@@ -72,6 +72,8 @@ void appendUtf8(std::string* out, char32_t c) {
   }
 }
 
+bool bold(CellColour c) { return c == CELL_MONTH || c == CELL_BUY || c == CELL_SELL || c == CELL_OBJECTIVE; }
+
 }  // namespace
 
 const char* cellColourSequence(CellColour colour) { return colour < CELL_COLOURS ? kSequences[colour] : ""; }
@@ -150,7 +152,9 @@ void appendCellsText(const CellFrame& f, bool colour, std::string* out) {
       // box's (so the blanks between boxes are plain, as they would be copied).
       const CellColour want = c.ch == U' ' ? CELL_PLAIN : c.colour;
       if (colour && want != current) {
-        *out += want == CELL_PLAIN ? "\x1b[0m" : cellColourSequence(want);
+        // A bold colour is ended before the next one, which would keep the bold.
+        if (want == CELL_PLAIN || bold(current)) *out += "\x1b[0m";
+        *out += cellColourSequence(want);
         current = want;
       }
       appendUtf8(out, c.ch);

@@ -85,6 +85,19 @@ void wrapText(const std::string& text, size_t most, std::vector<std::string>* li
   }
 }
 
+// The first line that ends at or after column `first` (the one in force never ends): lines
+// start and end in the order of the columns, each after the one before.
+size_t firstLineFrom(const ChartReading& r, int64_t first) {
+  size_t lo = 0, hi = r.lines.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const int64_t end = r.lines[mid].endColumn;
+    if (end < 0 || end >= first) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 }  // namespace
 
 std::string layoutPriceText(double price, int decimals) {
@@ -97,6 +110,7 @@ void readingOf(const pnf::Chart& chart, const pnf::Analysis& analysis, ChartRead
   out->events.clear();
   out->lines.clear();
   out->objectives.clear();
+  out->open.clear();
   for (const pnf::Event& e : analysis.events) {
     const int64_t column = static_cast<int64_t>(e.column);
     ReadingKind kind;
@@ -133,6 +147,10 @@ void readingOf(const pnf::Chart& chart, const pnf::Analysis& analysis, ChartRead
   // are in the order of the columns already; the sort only makes sure.
   std::stable_sort(out->events.begin(), out->events.end(),
                    [](const ReadingEvent& a, const ReadingEvent& b) { return a.column < b.column; });
+  std::stable_sort(out->objectives.begin(), out->objectives.end(),
+                   [](const ReadingObjective& a, const ReadingObjective& b) { return a.column < b.column; });
+  for (size_t i = 0; i < out->objectives.size(); i++)
+    if (out->objectives[i].state == OBJECTIVE_OPEN) out->open.push_back(i);
   out->status = statusLine(chart, analysis);
 }
 
@@ -201,6 +219,18 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
       const pnf::Column& c = chart.columns[static_cast<size_t>(first + x)];
       low = std::min(low, c.bottom);
       high = std::max(high, c.top);
+    }
+    // A trend line starts a level beyond a column's end: a chart as tall as its columns shows
+    // that level too.
+    if (fitHeight && slots && reading && (show & SHOW_TREND)) {
+      const pnf::Level lo = low, hi = high;
+      for (size_t i = firstLineFrom(*reading, first); i < reading->lines.size(); i++) {
+        const ReadingLine& line = reading->lines[i];
+        if (line.startColumn >= first + slots) break;
+        if (line.startColumn < first) continue;
+        if (line.startLevel == hi + 1) high = hi + 1;
+        if (line.startLevel == lo - 1) low = lo - 1;
+      }
     }
     const int64_t span = slots ? high - low + 1 : 0;
     const int64_t most = fitHeight ? std::max(1, view.maxRows) : 0;
@@ -361,7 +391,9 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
 
   // The trend lines where they cross the rows of the columns shown.
   if ((show & SHOW_TREND) && reading && slots > 0) {
-    for (const ReadingLine& line : reading->lines) {
+    for (size_t i = firstLineFrom(*reading, first); i < reading->lines.size(); i++) {
+      const ReadingLine& line = reading->lines[i];
+      if (line.startColumn >= first + slots) break;
       const int64_t end = line.endColumn < 0 ? n - 1 : std::min(line.endColumn, n - 1);
       const int64_t from = std::max(line.startColumn, first), to = std::min(end, first + slots - 1);
       for (int64_t j = from; j <= to; j++) {
@@ -390,9 +422,20 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
   }
 
   if ((show & SHOW_OBJECTIVES) && reading) {
-    for (const ReadingObjective& o : reading->objectives) {
+    // Those known in a column in view, and the open ones known elsewhere.
+    const auto& obj = reading->objectives;
+    std::vector<size_t>& shownObjectives = L.scratch;
+    shownObjectives.clear();
+    for (size_t i = static_cast<size_t>(std::partition_point(obj.begin(), obj.end(),
+                                                             [&](const ReadingObjective& o) { return o.column < first; }) -
+                                         obj.begin());
+         i < obj.size() && obj[i].column < first + slots; i++)
+      shownObjectives.push_back(i);
+    for (size_t i : reading->open)
+      if (i < obj.size() && (obj[i].column < first || obj[i].column >= first + slots)) shownObjectives.push_back(i);
+    for (size_t i : shownObjectives) {
+      const ReadingObjective& o = obj[i];
       const bool inView = o.column >= first && o.column < first + slots;
-      if (!inView && o.state != OBJECTIVE_OPEN) continue;
       const double p = o.price - view.priceBase;
       pnf::Level k = 0;
       if (std::isfinite(p) && (chart.scale.kind != pnf::ScaleKind::Percent || p > 0))

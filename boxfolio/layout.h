@@ -46,7 +46,7 @@ struct ReadingEvent {
 
 // A 45-degree line: from (startColumn, startLevel) one level per column, up for a bullish
 // support line, down for a bearish resistance line, to endColumn (the column that broke it)
-// or, for the line in force, past the last column (endColumn = -1).
+// or, for the line in force, to the last column (endColumn = -1).
 struct ReadingLine {
   bool bullish;
   int64_t startColumn;
@@ -67,7 +67,8 @@ struct ReadingObjective {
 struct ChartReading {
   std::vector<ReadingEvent> events;  // in the order of the columns
   std::vector<ReadingLine> lines;    // in the order they started; the last may be in force
-  std::vector<ReadingObjective> objectives;
+  std::vector<ReadingObjective> objectives;  // by column
+  std::vector<size_t> open;                  // the open ones among them
   std::string status;  // the status of the last column as one line ("" when none)
 };
 
@@ -218,7 +219,8 @@ struct ChartLayout {
   std::vector<LaidYear> years;      // by slot
   std::vector<LaidTrend> trend;     // by slot
   std::vector<LaidSignal> signals;  // by slot
-  std::vector<LaidObjective> objectives;
+  std::vector<LaidObjective> objectives;  // those known in a column in view, then the other open ones
+  std::vector<size_t> scratch;            // the layout's own
 
   pnf::Level levelOfRow(int row) const { return top - row; }
   int rowOfLevel(pnf::Level k) const { return static_cast<int>(top - k); }  // only for levels in view

@@ -193,8 +193,9 @@ bool builtText(const DaySeries& series, const BuiltColumns& built, const BoxRequ
 // The text of a chart on the library's scales, with its reading: the trend lines and the
 // status line.
 bool libraryText(const BoxRequest& request, int width, bool color, std::string* out) {
+  // Charted as the rows stream in: a text chart keeps no row of its own.
   ChartedInput input;
-  if (!chartRequest(request, &input)) return false;
+  if (!chartRequest(request, &input, true)) return false;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);
@@ -210,10 +211,7 @@ bool libraryText(const BoxRequest& request, int width, bool color, std::string* 
   view.titleParts.push_back("reversal " + std::to_string(input.chart.reversal));
   const pnf::Method m = input.chart.method;
   view.titleParts.push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
-  if (!input.rows.empty()) {
-    view.firstTime = input.rows.front().time;
-    view.lastTime = input.rows.back().time;
-  }
+  // The first and last times: the first box's row (the first row) and the last row's.
   *out = textChartOf(input.chart, &reading, view, color);
   return true;
 }
