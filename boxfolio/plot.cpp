@@ -60,7 +60,8 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
   view.titleParts.clear();
   const std::string& name = request.title;
   if (request.scale != SCALE_CHART) {
-    if (!chartRequest(request, &out->input)) return false;
+    // Charted as the rows stream in: a picture keeps no row of its own.
+    if (!chartRequest(request, &out->input, true)) return false;
     const pnf::Chart& chart = out->input.chart;
     if (chart.columns.empty()) noteNoColumns(out->input);
     pnf::Analysis analysis;
@@ -72,10 +73,7 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
     view.titleParts.push_back("reversal " + std::to_string(chart.reversal));
     const pnf::Method m = chart.method;
     view.titleParts.push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
-    if (!out->input.rows.empty()) {
-      view.firstTime = out->input.rows.front().time;
-      view.lastTime = out->input.rows.back().time;
-    }
+    view.firstTime = view.lastTime = 0;  // the first box's row and the last row's
     view.priceBase = 0;
     return true;
   }
@@ -84,7 +82,6 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
   if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ALL, &built)) return false;
   out->input.name = series.name;
   out->input.file = series.file;
-  out->input.rows.clear();
   if (!chartOfBuilt(series, built, request, 1, &out->input.chart, &view.priceBase)) return false;
   out->hasReading = false;
   view.titleParts.push_back(name.empty() ? series.name : name);

@@ -18,7 +18,7 @@ constexpr int PLOT_BOX_MAX = 28, PLOT_BOX_MIN = 3, PLOT_COLUMNS_BOX = 14;
 // A picture of a request's chart: what was charted, what its reading says, the layout and the
 // picture it is drawn in, as `plot` makes them (the tests lay out the same picture).
 struct PlotPicture {
-  ChartedInput input;  // the rows and the chart (for --scale chart, chart's columns in levels)
+  ChartedInput input;  // the chart, its rows streamed (for --scale chart, chart's columns in levels)
   ChartReading reading;
   bool hasReading = false;
   LayoutView view;
