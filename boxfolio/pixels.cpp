@@ -10,6 +10,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -583,6 +584,11 @@ void putChunk(std::string* out, const char* type, const std::string& data) {
 }  // namespace
 
 // ---- The interface -----------------------------------------------------------------------
+
+void pixelsRelease() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 const PixelColours& pixelColours(PixelTheme theme) { return theme == THEME_DARK ? kDark : kLight; }
 

@@ -88,5 +88,10 @@ struct PixelColours {
 };
 const PixelColours& pixelColours(PixelTheme theme);
 
+// Frees what cairo and fontconfig keep for the life of the process (the fonts found, their
+// caches), so that a leak checker at its end finds nothing left. For the end of a process
+// that drew, when no renderer is left.
+void pixelsRelease();
+
 // An RGBA buffer (rows of 4 * width bytes) as PNG bytes, RGB of 8 bits, through zlib.
 std::string encodePng(const uint8_t* rgba, int width, int height, size_t stride);

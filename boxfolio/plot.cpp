@@ -190,12 +190,16 @@ int plotMain(int argc, char** argv) {
     fprintf(stderr, "boxfolio: plot: the picture is not written to a terminal; name a file with -o OUT\n");
     return 2;
   }
-  PlotPicture p;
-  if (!plotLayout(request, &p)) return 1;
   std::string bytes, error;
-  if (!renderPicture(p.layout, p.picture, kind, &bytes, &error)) {
-    fprintf(stderr, "boxfolio: plot: the picture cannot be drawn: %s\n", error.c_str());
-    return 1;
+  bool drawn = false;
+  {
+    PlotPicture p;
+    if (plotLayout(request, &p)) {
+      drawn = renderPicture(p.layout, p.picture, kind, &bytes, &error);
+      if (!drawn) fprintf(stderr, "boxfolio: plot: the picture cannot be drawn: %s\n", error.c_str());
+    }
   }
+  pixelsRelease();  // what cairo and fontconfig keep, freed before the process ends
+  if (!drawn) return 1;
   return writeOutput(request.output, bytes) ? 0 : 1;
 }

@@ -260,6 +260,13 @@ struct PlotCase {
   std::vector<std::string> args;  // after the input
 };
 
+// What cairo and fontconfig keep for the process is freed once the tests are done.
+class PixelsReleased : public ::testing::Environment {
+ public:
+  void TearDown() override { pixelsRelease(); }
+};
+const ::testing::Environment* const kReleased = ::testing::AddGlobalTestEnvironment(new PixelsReleased);
+
 class PlotTest : public ::testing::Test {
  protected:
   rely::Workdir dir;
