@@ -486,7 +486,12 @@ void paintLayout(const ChartLayout& L, const PixelView& v, Painter* p) {
       const double x0 = o.x >= 0 ? px + o.x * bw : px;
       if (o.state == OBJECTIVE_OPEN) {
         p->polyline({x0, y, static_cast<double>(px + W), y}, 1.5, rgba(pc.objective), true);
-        p->text(px + W - 3, y - 3, "objective " + o.text, fs * 0.85, false, rgba(pc.objective), ALIGN_RIGHT);
+        // Its price at the right end, on the background so that boxes behind do not hide it.
+        const std::string label = "objective " + drawableText(o.text);
+        const double s = fs * 0.85, w = static_cast<double>(label.size()) * f.advance * s / fs;
+        p->rect(px + W - 5 - w, y - 4 - f.digitHeight * s / fs - 2, w + 4, f.digitHeight * s / fs + 4,
+                rgba(pc.background, 0.85));
+        p->text(px + W - 3, y - 4, label, s, false, rgba(pc.objective), ALIGN_RIGHT);
       } else if (o.state == OBJECTIVE_MET && o.x >= 0) {
         // A met objective: a short line from its column, no more (cancelled ones are left out).
         const double x1 = std::min<double>(px + W, x0 + 3 * bw);

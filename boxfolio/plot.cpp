@@ -68,7 +68,7 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
     pnf::analyzeChart(chart, &analysis);
     readingOf(chart, analysis, &out->reading);
     out->hasReading = true;
-    view.titleParts.push_back(name.empty() ? out->input.name : name);
+    if (!(name.empty() ? out->input.name : name).empty()) view.titleParts.push_back(name.empty() ? out->input.name : name);
     view.titleParts.push_back(scaleName(chart.scale));
     view.titleParts.push_back("reversal " + std::to_string(chart.reversal));
     const pnf::Method m = chart.method;
@@ -84,7 +84,7 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
   out->input.file = series.file;
   if (!chartOfBuilt(series, built, request, 1, &out->input.chart, &view.priceBase)) return false;
   out->hasReading = false;
-  view.titleParts.push_back(name.empty() ? series.name : name);
+  if (!(name.empty() ? series.name : name).empty()) view.titleParts.push_back(name.empty() ? series.name : name);
   view.titleParts.push_back("box " + realText(request.boxSize));
   view.titleParts.push_back("reversal " + realText(request.reversal));
   view.titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
