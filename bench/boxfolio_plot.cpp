@@ -74,7 +74,7 @@ void BM_Frame(benchmark::State& state) {
   picture.theme = state.range(1) ? THEME_DARK : THEME_LIGHT;
   LayoutView view;
   view.titleParts = {"WALK", "traditional", "reversal 3", "high/low"};
-  pixelViewport(picture, static_cast<int>(state.range(0)), &view);
+  pixelViewport(picture, static_cast<int>(state.range(0)), static_cast<int>(state.range(0)), &view);
   ChartLayout layout;
   PixelRenderer renderer;
   const size_t stride = 1600 * 4;
@@ -94,7 +94,7 @@ void BM_EncodePng(benchmark::State& state) {
   picture.font = pixelFont(13);
   picture.margin = picture.font.charWidth;
   LayoutView view;
-  pixelViewport(picture, 12, &view);
+  pixelViewport(picture, 12, 12, &view);
   ChartLayout layout;
   layoutChart(c.chart, &c.reading, view, &layout);
   PixelRenderer renderer;

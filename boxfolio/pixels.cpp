@@ -98,26 +98,31 @@ size_t charCount(const std::string& s) {
   return n;
 }
 
-// The geometry of a box's glyph: inset from the box's edges, and the width of its strokes.
+// The geometry of a box's glyph in a box of w x h pixels: the cross from corner to corner and
+// the circle (an ellipse in a box that is not square) inset from the edges, and the width of
+// their strokes.
 struct Glyph {
-  double inset, width;
+  double insetX, insetY, width;
 };
-Glyph glyphOf(int size) {
-  const double s = size;
-  return Glyph{std::max(0.9, s * 0.17), std::max(1.6, s * 0.13)};
+Glyph glyphOf(int w, int h) {
+  const double m = std::min(w, h);
+  return Glyph{std::max(0.9, w * 0.17), std::max(0.9, h * 0.17), std::max(1.6, m * 0.13)};
 }
 
-void glyphPath(cairo_t* cr, double x, double y, int size, bool rising) {
-  const Glyph g = glyphOf(size);
-  const double s = size;
+void glyphPath(cairo_t* cr, double x, double y, int w, int h, bool rising) {
+  const Glyph g = glyphOf(w, h);
   if (rising) {
-    cairo_move_to(cr, x + g.inset, y + g.inset);
-    cairo_line_to(cr, x + s - g.inset, y + s - g.inset);
-    cairo_move_to(cr, x + s - g.inset, y + g.inset);
-    cairo_line_to(cr, x + g.inset, y + s - g.inset);
+    cairo_move_to(cr, x + g.insetX, y + g.insetY);
+    cairo_line_to(cr, x + w - g.insetX, y + h - g.insetY);
+    cairo_move_to(cr, x + w - g.insetX, y + g.insetY);
+    cairo_line_to(cr, x + g.insetX, y + h - g.insetY);
   } else {
+    cairo_save(cr);
+    cairo_translate(cr, x + w / 2.0, y + h / 2.0);
+    cairo_scale(cr, std::max(0.5, w / 2.0 - g.insetX), std::max(0.5, h / 2.0 - g.insetY));
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x + s / 2, y + s / 2, std::max(0.5, s / 2 - g.inset), 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);  // the stroke's width in pixels, not in the ellipse's scale
   }
 }
 
@@ -129,7 +134,7 @@ class Painter {
   virtual void rect(double x, double y, double w, double h, Rgba c) = 0;
   virtual void outline(double x, double y, double w, double h, double width, Rgba c) = 0;
   virtual void polyline(const std::vector<double>& xy, double width, Rgba c, bool dashed) = 0;
-  virtual void box(int x, int y, int size, bool rising, Rgba c) = 0;
+  virtual void box(int x, int y, int w, int h, bool rising, Rgba c) = 0;
   // Text whose baseline is at y; x is its left, right or centre. `chars` is its length.
   virtual void text(double x, double y, const std::string& s, double size, bool bold, Rgba c, Align align) = 0;
 };
@@ -149,21 +154,22 @@ struct FontFaces {
   FontFaces& operator=(const FontFaces&) = delete;
 };
 
-// A box's glyph as premultiplied ARGB pixels (cairo's own format), size x size.
+// A box's glyph as premultiplied ARGB pixels (cairo's own format), w x h.
 struct Sprite {
-  int size = 0;
+  int w = 0, h = 0;
   std::vector<uint32_t> pixels;
 };
 
-void makeSprite(int size, bool rising, Rgba c, Sprite* out) {
-  out->size = size;
-  out->pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
+void makeSprite(int w, int h, bool rising, Rgba c, Sprite* out) {
+  out->w = w;
+  out->h = h;
+  out->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out->pixels.data()),
-                                                           CAIRO_FORMAT_ARGB32, size, size, size * 4);
+                                                           CAIRO_FORMAT_ARGB32, w, h, w * 4);
   cairo_t* cr = cairo_create(s);
-  glyphPath(cr, 0, 0, size, rising);
+  glyphPath(cr, 0, 0, w, h, rising);
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-  cairo_set_line_width(cr, glyphOf(size).width);
+  cairo_set_line_width(cr, glyphOf(w, h).width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_stroke(cr);
   cairo_destroy(cr);
@@ -206,15 +212,16 @@ class CairoPainter : public Painter {
     cairo_stroke(cr_);
     if (dashed) cairo_set_dash(cr_, nullptr, 0, 0);
   }
-  void box(int x, int y, int size, bool rising, Rgba c) override {
-    if (sprites_ && image_) {
-      place(x, y, sprites_[rising ? 0 : 1]);
+  void box(int x, int y, int w, int h, bool rising, Rgba c) override {
+    const Sprite* sp = sprites_ ? &sprites_[rising ? 0 : 1] : nullptr;
+    if (sp && image_ && sp->w == w && sp->h == h) {
+      place(x, y, *sp);
       return;
     }
     drawing();
-    glyphPath(cr_, x, y, size, rising);
+    glyphPath(cr_, x, y, w, h, rising);
     set(c);
-    cairo_set_line_width(cr_, glyphOf(size).width);
+    cairo_set_line_width(cr_, glyphOf(w, h).width);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_stroke(cr_);
   }
@@ -253,10 +260,10 @@ class CairoPainter : public Painter {
     }
     if (!data_) return;
     const int x0 = std::max(0, x), y0 = std::max(0, y);
-    const int x1 = std::min(w_, x + sp.size), y1 = std::min(h_, y + sp.size);
+    const int x1 = std::min(w_, x + sp.w), y1 = std::min(h_, y + sp.h);
     for (int yy = y0; yy < y1; yy++) {
       uint32_t* row = reinterpret_cast<uint32_t*>(data_ + static_cast<ptrdiff_t>(yy) * stride_);
-      const uint32_t* src = sp.pixels.data() + static_cast<size_t>(yy - y) * static_cast<size_t>(sp.size);
+      const uint32_t* src = sp.pixels.data() + static_cast<size_t>(yy - y) * static_cast<size_t>(sp.w);
       for (int xx = x0; xx < x1; xx++) {
         const uint32_t s = src[xx - x];
         const uint32_t a = s >> 24;
@@ -362,34 +369,35 @@ class SvgPainter : public Painter {
     appendColour(out_, "stroke", c);
     *out_ += dashed ? " stroke-dasharray=\"5 4\"/>\n" : " stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
   }
-  void box(int x, int y, int size, bool rising, Rgba c) override {
-    const Glyph g = glyphOf(size);
-    const double s = size;
+  void box(int x, int y, int w, int h, bool rising, Rgba c) override {
+    const Glyph g = glyphOf(w, h);
     if (rising) {
       *out_ += "<path class=\"x\" d=\"M";
-      appendNumber(out_, x + g.inset);
+      appendNumber(out_, x + g.insetX);
       *out_ += ' ';
-      appendNumber(out_, y + g.inset);
+      appendNumber(out_, y + g.insetY);
       *out_ += 'L';
-      appendNumber(out_, x + s - g.inset);
+      appendNumber(out_, x + w - g.insetX);
       *out_ += ' ';
-      appendNumber(out_, y + s - g.inset);
+      appendNumber(out_, y + h - g.insetY);
       *out_ += 'M';
-      appendNumber(out_, x + s - g.inset);
+      appendNumber(out_, x + w - g.insetX);
       *out_ += ' ';
-      appendNumber(out_, y + g.inset);
+      appendNumber(out_, y + g.insetY);
       *out_ += 'L';
-      appendNumber(out_, x + g.inset);
+      appendNumber(out_, x + g.insetX);
       *out_ += ' ';
-      appendNumber(out_, y + s - g.inset);
+      appendNumber(out_, y + h - g.insetY);
       *out_ += "\" fill=\"none\" stroke-linecap=\"round\"";
     } else {
-      *out_ += "<circle class=\"o\" cx=\"";
-      appendNumber(out_, x + s / 2);
+      *out_ += "<ellipse class=\"o\" cx=\"";
+      appendNumber(out_, x + w / 2.0);
       *out_ += "\" cy=\"";
-      appendNumber(out_, y + s / 2);
-      *out_ += "\" r=\"";
-      appendNumber(out_, std::max(0.5, s / 2 - g.inset));
+      appendNumber(out_, y + h / 2.0);
+      *out_ += "\" rx=\"";
+      appendNumber(out_, std::max(0.5, w / 2.0 - g.insetX));
+      *out_ += "\" ry=\"";
+      appendNumber(out_, std::max(0.5, h / 2.0 - g.insetY));
       *out_ += "\" fill=\"none\"";
     }
     *out_ += " stroke-width=\"";
@@ -512,7 +520,7 @@ void paintLayout(const ChartLayout& L, const PixelView& v, Painter* p) {
       for (pnf::Level k = c.high; k >= c.low; k--) {
         const int row = L.rowOfLevel(k);
         if (codes && std::find(monthRows.begin(), monthRows.end(), row) != monthRows.end()) continue;
-        p->box(x + (bw - size) / 2, top + row * bh + (bh - size) / 2, size, c.rising, c.rising ? xColour : oColour);
+        p->box(x, top + row * bh, bw, bh, c.rising, c.rising ? xColour : oColour);
       }
       if (codes) {
         const double s = size * 0.82;
@@ -626,17 +634,17 @@ PixelFont pixelFont(double size) {
   return f;
 }
 
-void pixelViewport(const PixelView& picture, int box, LayoutView* view) {
+void pixelViewport(const PixelView& picture, int boxWidth, int boxHeight, LayoutView* view) {
   view->width = std::max(1, picture.width - 2 * picture.margin);
   view->height = picture.height <= 0 ? 0 : std::max(1, picture.height - 2 * picture.margin - picture.titleGap);
-  view->boxWidth = view->boxHeight = std::max(1, box);
+  view->boxWidth = std::max(1, boxWidth);
+  view->boxHeight = std::max(1, boxHeight);
   view->charWidth = picture.font.charWidth;
   view->lineHeight = picture.font.lineHeight;
 }
 
 struct PixelFrameCache {
   FontFaces faces;
-  int spriteSize = 0;
   PixelTheme spriteTheme = THEME_LIGHT;
   Sprite sprites[2];  // X, O
 };
@@ -649,12 +657,11 @@ bool renderFrame(PixelRenderer* renderer, const ChartLayout& layout, const Pixel
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || stride < static_cast<size_t>(w) * 4 || stride % 4) return false;
   PixelFrameCache& c = *renderer->cache;
-  const int size = std::min(layout.boxWidth, layout.boxHeight);
-  if (c.spriteSize != size || c.spriteTheme != picture.theme) {
+  const int bw = std::max(1, layout.boxWidth), bh = std::max(1, layout.boxHeight);
+  if (c.sprites[0].w != bw || c.sprites[0].h != bh || c.spriteTheme != picture.theme) {
     const PixelColours& pc = pixelColours(picture.theme);
-    makeSprite(size, true, rgba(pc.x), &c.sprites[0]);
-    makeSprite(size, false, rgba(pc.o), &c.sprites[1]);
-    c.spriteSize = size;
+    makeSprite(bw, bh, true, rgba(pc.x), &c.sprites[0]);
+    makeSprite(bw, bh, false, rgba(pc.o), &c.sprites[1]);
     c.spriteTheme = picture.theme;
   }
   cairo_surface_t* s =

@@ -56,9 +56,10 @@ struct PixelView {
 };
 
 // The view's geometry for a picture of `picture` (its size, margin, gap and font) with boxes
-// of `box` pixels: the width and height inside the margins and the gap, box and character
-// sizes. A picture's height of 0 leaves the view's height 0 (as many rows as the levels need).
-void pixelViewport(const PixelView& picture, int box, LayoutView* view);
+// of boxWidth x boxHeight pixels: the width and height inside the margins and the gap, box
+// and character sizes. A picture's height of 0 leaves the view's height 0 (as many rows as the
+// levels need). A box that is not square holds a cross from corner to corner and an ellipse.
+void pixelViewport(const PixelView& picture, int boxWidth, int boxHeight, LayoutView* view);
 
 // The layout drawn as a picture file. False (with nothing written to *bytes) when cairo
 // cannot make it; `error` then says why.

@@ -95,13 +95,30 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
   return true;
 }
 
-// Lays out with boxes of `box` pixels; true when every column asked for and its levels show.
-bool layoutAt(PlotPicture* p, int box, int64_t first, int64_t count) {
-  pixelViewport(p->picture, box, &p->view);
+// Lays out with boxes of bw x bh pixels; true when every column asked for and its levels show.
+bool layoutAt(PlotPicture* p, int bw, int bh, int64_t first, int64_t count) {
+  pixelViewport(p->picture, bw, bh, &p->view);
   p->view.firstColumn = first;
   layoutChart(p->input.chart, p->hasReading ? &p->reading : nullptr, p->view, &p->layout);
   const ChartLayout& L = p->layout;
   return L.columnCount == count && L.levelsAbove == 0 && L.levelsBelow == 0;
+}
+
+// The largest v in [lo, hi] for which `ok` holds, `ok` holding for every v below one that it
+// holds for; lo - 1 when it holds for none.
+template <typename Ok>
+int largest(int lo, int hi, Ok ok) {
+  int found = lo - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (ok(mid)) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -131,7 +148,7 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
       const int64_t inner = shown * PLOT_COLUMNS_BOX + 2 * static_cast<int64_t>(chars + 2) * cw;
       pic.width = static_cast<int>(std::clamp<int64_t>(inner + 2 * pic.margin, PLOT_SIZE_MIN, PLOT_SIZE_MAX));
       pic.height = 0;
-      pixelViewport(pic, PLOT_COLUMNS_BOX, &view);
+      pixelViewport(pic, PLOT_COLUMNS_BOX, PLOT_COLUMNS_BOX, &view);
       view.firstColumn = n > shown ? std::max<int64_t>(first, n - shown) : 0;
       if (n == 0) view.firstColumn = -1;
       layoutChart(chart, out->hasReading ? &out->reading : nullptr, view, &out->layout);
@@ -149,21 +166,28 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
   pic.margin = pic.font.charWidth;
   pic.titleGap = pic.font.lineHeight / 2;
   view.maxRows = 1000;
-  bool fits = false;
-  int box = PLOT_BOX_MAX;
-  for (; box >= PLOT_BOX_MIN && n > 0; box--)
-    if ((fits = layoutAt(out, box, first, count))) break;
-  if (!fits) {
+  // The tallest boxes with which the levels fit (boxes one pixel wide letting every column in
+  // view), then the widest with which the columns fit beside them, at most twice as wide as
+  // tall; boxes at most twice as tall as wide.
+  int bw = PLOT_BOX_MIN - 1, bh = PLOT_BOX_MIN - 1;
+  if (n > 0) {
+    bh = largest(PLOT_BOX_MIN, PLOT_BOX_MAX, [&](int h) { return layoutAt(out, 1, h, first, count); });
+    if (bh >= PLOT_BOX_MIN)
+      bw = largest(PLOT_BOX_MIN, std::min(PLOT_BOX_MAX, 2 * bh), [&](int w) { return layoutAt(out, w, bh, first, count); });
+  }
+  if (bw >= PLOT_BOX_MIN) {
+    bh = std::min(bh, 2 * bw);
+    layoutAt(out, bw, bh, first, count);
+  } else {
     // Too many columns or levels for the picture: the newest that fit, around the newest box.
-    int columnsFit = 0;
-    for (int b = PLOT_CROWDED_BOX; b >= PLOT_BOX_MIN && n > 0; b--) {
-      layoutAt(out, b, first, count);
-      if (out->layout.columnCount == count) {
-        columnsFit = b;
-        break;
-      }
-    }
-    layoutAt(out, columnsFit ? columnsFit : PLOT_CROWDED_BOX, columnsFit ? first : -1, count);
+    const int columnsFit =
+        n > 0 ? largest(PLOT_BOX_MIN, PLOT_CROWDED_BOX, [&](int b) {
+          layoutAt(out, b, b, first, count);
+          return out->layout.columnCount == count;
+        })
+              : PLOT_BOX_MIN - 1;
+    if (columnsFit >= PLOT_BOX_MIN) layoutAt(out, columnsFit, columnsFit, first, count);
+    else layoutAt(out, PLOT_CROWDED_BOX, PLOT_CROWDED_BOX, -1, count);
   }
   const ChartLayout& L = out->layout;
   const int used = (L.rightLabelX >= 0 ? L.rightLabelX : L.plotX + L.slots * L.boxWidth) +

@@ -27,10 +27,11 @@ struct PlotPicture {
 };
 
 // Charts the request's input and lays the picture out:
-//   --size WxH (default 1600x900): the largest boxes (PLOT_BOX_MAX down to PLOT_BOX_MIN) with
-//     which every column asked for (all, or the newest --last N) and all of their levels fit;
-//     where none do, boxes of 8 pixels and the newest columns that fit, the rows around the
-//     newest box. The grid stands in the middle of the width.
+//   --size WxH (default 1600x900): the tallest boxes (PLOT_BOX_MIN to PLOT_BOX_MAX pixels) with
+//     which all the levels of the columns asked for (all, or the newest --last N) fit, and the
+//     widest with which those columns fit beside them, no side more than twice the other;
+//     where none do, square boxes of up to 8 pixels and the newest columns that fit, the rows
+//     around the newest box. The grid stands in the middle of the width.
 //   --columns N: boxes of PLOT_COLUMNS_BOX pixels, the picture as wide as N columns (of
 //     those asked for) and their labels, and as tall as their levels need.
 // The font grows with the picture (13 pixels at 1600x900). False with the message on stderr.

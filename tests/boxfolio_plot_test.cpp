@@ -496,7 +496,7 @@ TEST_F(PlotTest, SvgIsXmlWithTheLabelsAsTextAtTheirLevels) {
       for (double y : texts[l.text]) at += std::fabs(y - cy) < L.boxHeight / 2.0 + 1;
       EXPECT_EQ(at, 2);
     }
-    // A cross per X box, a circle per O box (month codes apart).
+    // A cross per X box, an ellipse per O box (month codes apart).
     int64_t xs = 0, os = 0;
     const auto months = monthCells(p);
     for (const LaidColumn& c : L.columns)
@@ -505,7 +505,7 @@ TEST_F(PlotTest, SvgIsXmlWithTheLabelsAsTextAtTheirLevels) {
     int64_t paths = 0, circles = 0;
     for (const XmlElement& e : elements) {
       paths += e.name == "path" && e.attributes.count("class") && e.attributes.at("class") == "x";
-      circles += e.name == "circle" && e.attributes.count("class") && e.attributes.at("class") == "o";
+      circles += e.name == "ellipse" && e.attributes.count("class") && e.attributes.at("class") == "o";
     }
     EXPECT_EQ(paths, xs);
     EXPECT_EQ(circles, os);
