@@ -141,12 +141,13 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
     pic.titleGap = pic.font.lineHeight / 2;
     const int cw = pic.font.charWidth;
     const int64_t shown = std::max<int64_t>(1, std::min<int64_t>(request.plotColumns, count));
-    // Rows up to the largest picture; the labels' width settles in a few rounds.
-    view.maxRows = std::max(1, (PLOT_SIZE_MAX - 2 * pic.margin - 6 * pic.font.lineHeight) / PLOT_COLUMNS_BOX);
-    int chars = 1;
+    // Rows up to the largest picture of that width; the labels' width settles in a few rounds.
+    int chars = 1, most = PLOT_SIZE_MAX;
     for (int round = 0; round < 6; round++) {
       const int64_t inner = shown * PLOT_COLUMNS_BOX + 2 * static_cast<int64_t>(chars + 2) * cw;
       pic.width = static_cast<int>(std::clamp<int64_t>(inner + 2 * pic.margin, PLOT_SIZE_MIN, PLOT_SIZE_MAX));
+      most = static_cast<int>(std::min<long>(PLOT_SIZE_MAX, PLOT_PIXELS_MAX / pic.width));
+      view.maxRows = std::max(1, (most - 2 * pic.margin - 8 * pic.font.lineHeight) / PLOT_COLUMNS_BOX);
       pic.height = 0;
       pixelViewport(pic, PLOT_COLUMNS_BOX, PLOT_COLUMNS_BOX, &view);
       view.firstColumn = n > shown ? std::max<int64_t>(first, n - shown) : 0;
@@ -155,7 +156,7 @@ bool plotLayout(const BoxRequest& request, PlotPicture* out) {
       if (out->layout.labelChars <= chars) break;
       chars = out->layout.labelChars;
     }
-    pic.height = std::clamp(out->layout.height + 2 * pic.margin + pic.titleGap, PLOT_SIZE_MIN, PLOT_SIZE_MAX);
+    pic.height = std::clamp(out->layout.height + 2 * pic.margin + pic.titleGap, PLOT_SIZE_MIN, most);
     return true;
   }
 

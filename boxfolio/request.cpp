@@ -412,6 +412,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       if (!isdigit(static_cast<unsigned char>(*value)) || *end || w < PLOT_SIZE_MIN || w > PLOT_SIZE_MAX ||
           h < PLOT_SIZE_MIN || h > PLOT_SIZE_MAX)
         return usageError(command, "--size: the size is WxH, each from 100 to 16384 pixels, not", value);
+      if (w * h > PLOT_PIXELS_MAX) return usageError(command, "--size: at most 40,000,000 pixels in all, not", value);
       out->plotWidth = static_cast<int>(w);
       out->plotHeight = static_cast<int>(h);
     } else if (name == "--columns" || name == "--last") {

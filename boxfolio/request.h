@@ -15,8 +15,10 @@ enum ScaleChoice { SCALE_TRADITIONAL, SCALE_FIXED, SCALE_PERCENT, SCALE_ATR, SCA
 enum ColorMode { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
 enum OutputFormat { FORMAT_BY_NAME, FORMAT_PNG, FORMAT_PBM, FORMAT_SVG, FORMAT_CSV, FORMAT_JSON, FORMAT_PDF };
 
-// plot: the least and the most pixels of a picture's side.
+// plot: the least and the most pixels of a picture's side, and the most in all (a frame of
+// 160 MB).
 constexpr int PLOT_SIZE_MIN = 100, PLOT_SIZE_MAX = 16384;
+constexpr long PLOT_PIXELS_MAX = 40000000;
 
 struct BoxRequest {
   Subcommand command;

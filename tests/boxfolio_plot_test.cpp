@@ -542,7 +542,7 @@ TEST_F(PlotTest, PdfHasTheTitleAndLabelsAsText) {
 TEST_F(PlotTest, BadOptionsAreUsageErrorsAndAnUnwritableOutputIsSaid) {
   const std::vector<std::vector<std::string>> bad = {
       {"--size", "99x500"},     {"--size", "1600"},     {"--size", "16385x100"}, {"--size", "axb"},
-      {"--size", "1600x900x2"}, {"--columns", "0"},     {"--columns", "x"},      {"--last", "-3"},
+      {"--size", "1600x900x2"}, {"--size", "16384x16384"}, {"--columns", "0"},     {"--columns", "x"},      {"--last", "-3"},
       {"--theme", "blue"},      {"--format", "pbm"},    {"--format", "csv"},     {"--width", "80"},
       {"--keys", "left"},       {"--size", "800x600", "--columns", "20"},        {"-o", "chart.jpg"},
       {"-o", "chart"},
