@@ -302,6 +302,63 @@ TEST_F(PlotTest, EveryBoxIsTheCrossOrCircleItsColumnSaysAndTheLabelsStandAtTheir
   }
 }
 
+// The trend lines cross the empty cells the layout says, and the boxes of signals are tinted
+// in their colour, in either theme.
+TEST_F(PlotTest, TrendLinesAndSignalMarksStandWhereTheLayoutSaysThem) {
+  for (const char* theme : {"light", "dark"}) {
+    SCOPED_TRACE(theme);
+    const std::vector<std::string> args = {"msft.csv", "--theme", theme};
+    PlotPicture p;
+    ASSERT_TRUE(layoutOf(args, &p));
+    ASSERT_EQ(boxfolio(with(with({"plot"}, args), {"-o", "m.png"})).status, 0);
+    const Image img = decodePng(get("m.png"));
+    ASSERT_EQ(img.error, "");
+    const ChartLayout& L = p.layout;
+    const PixelColours& pc = pixelColours(p.picture.theme);
+    auto near = [](Image::Px q, uint32_t rgb, int within) {
+      return std::abs(q.r - static_cast<int>(rgb >> 16)) + std::abs(q.g - static_cast<int>(rgb >> 8 & 0xff)) +
+                 std::abs(q.b - static_cast<int>(rgb & 0xff)) <=
+             within;
+    };
+    std::set<int> objectiveRows;
+    for (const LaidObjective& o : L.objectives) objectiveRows.insert(o.row);
+    int crossed = 0;
+    for (const LaidTrend& t : L.trend) {
+      if (t.onBox || objectiveRows.count(t.row)) continue;
+      const Where w = boxCorner(p, t.x, t.row);
+      const Image::Px q = img.at(w.x + L.boxWidth / 2, w.y + L.boxHeight / 2);
+      EXPECT_TRUE(near(q, pc.trend, 60)) << "trend line at slot " << t.x << " level " << t.level;
+      crossed++;
+    }
+    EXPECT_GT(crossed, 20);
+    int buys = 0, sells = 0;
+    for (const LaidSignal& sg : L.signals) {
+      if (sg.kind != READ_BUY && sg.kind != READ_SELL) continue;
+      const Where w = boxCorner(p, sg.x, sg.row);
+      for (int x : {w.x + 1, w.x + L.boxWidth - 2}) {
+        const Image::Px q = img.at(x, w.y + L.boxHeight / 2);
+        EXPECT_FALSE(near(q, pc.background, 30)) << "signal at slot " << sg.x << " level " << sg.level;
+        if (sg.kind == READ_BUY) EXPECT_GT(q.b, q.r + 30);
+        else EXPECT_GT(q.r, q.b + 30);
+      }
+      (sg.kind == READ_BUY ? buys : sells)++;
+    }
+    EXPECT_GT(buys, 0);
+    EXPECT_GT(sells, 0);
+    // A box of no signal has the background beside its glyph.
+    std::set<std::pair<int, int>> marked;
+    for (const LaidSignal& sg : L.signals) marked.insert({sg.x, sg.row});
+    for (const LaidColumn& c : L.columns)
+      for (pnf::Level k = c.low; k <= c.high; k++) {
+        const int row = L.rowOfLevel(k);
+        if (marked.count({c.x, row}) || objectiveRows.count(row)) continue;
+        const Where w = boxCorner(p, c.x, row);
+        EXPECT_TRUE(near(img.at(w.x + 1, w.y + L.boxHeight / 2), pc.background, 30))
+            << "column " << c.index << " level " << k;
+      }
+  }
+}
+
 TEST_F(PlotTest, SizeLastColumnsAndThemeChooseWhatIsDrawn) {
   PlotPicture all, last, wide;
   ASSERT_TRUE(layoutOf({"msft.csv"}, &all));
