@@ -135,7 +135,8 @@ class Painter {
   virtual void outline(double x, double y, double w, double h, double width, Rgba c) = 0;
   virtual void polyline(const std::vector<double>& xy, double width, Rgba c, bool dashed) = 0;
   virtual void box(int x, int y, int w, int h, bool rising, Rgba c) = 0;
-  // Text whose baseline is at y; x is its left, right or centre. `chars` is its length.
+  // Text (drawable UTF-8) whose baseline is at y; x is its left, right or centre, its width
+  // the font's advance a character (the font is monospaced).
   virtual void text(double x, double y, const std::string& s, double size, bool bold, Rgba c, Align align) = 0;
 };
 
