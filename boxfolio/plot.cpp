@@ -11,6 +11,7 @@
 #include "boxfolio/pricetext.h"
 #include "boxfolio/series.h"
 #include "boxfolio/textchart.h"
+#include "common/cmdline.h"
 
 namespace {
 
@@ -202,24 +203,20 @@ int plotMain(int argc, char** argv) {
   const int status = parseRequest(CMD_PLOT, argc, argv, &request);
   if (status >= 0) return status;
   PictureKind kind = PICTURE_PNG;
-  if (!pictureKind(request, &kind)) {
-    std::string name;
-    for (char c : request.output) name += c >= 0x20 && c < 0x7f ? c : '?';
-    fprintf(stderr,
-            "boxfolio: plot: the name '%s' says no kind of picture: name it .png, .svg or .pdf, or give --format\n"
-            "boxfolio plot --help tells the options; see boxfolio(1)\n",
-            name.c_str());
-    return 2;
-  }
-  if (request.output == "-" && kind != PICTURE_SVG && outputIsTerminal()) {
-    fprintf(stderr, "boxfolio: plot: the picture is not written to a terminal; name a file with -o OUT\n");
-    return 2;
-  }
+  if (!pictureKind(request, &kind))
+    return usageFailure("boxfolio", "plot", "the output's name says no kind of picture (.png, .svg or .pdf; or --format):",
+                        request.output.c_str());
+  if (request.output == "-" && kind != PICTURE_SVG && outputIsTerminal())
+    return usageFailure("boxfolio", "plot", "the picture is not written to a terminal; name a file with -o OUT", nullptr);
   std::string bytes, error;
   bool drawn = false;
   {
     PlotPicture p;
     if (plotLayout(request, &p)) {
+      if (refuseOutputOverInput("plot", request.output, p.input.file)) {
+        pixelsRelease();
+        return 2;
+      }
       drawn = renderPicture(p.layout, p.picture, kind, &bytes, &error);
       if (!drawn) fprintf(stderr, "boxfolio: plot: the picture cannot be drawn: %s\n", error.c_str());
     }
