@@ -63,10 +63,20 @@ const char* const kViewHelp =
 const char* const kPlotHelp =
     "usage: boxfolio plot TICKER|FILE [options] -o OUT\n"
     "\n"
-    "Draws the chart as a picture for a report: PNG, SVG or PDF.\n"
+    "Draws the chart as a picture for a report: X as green crosses and O as red circles\n"
+    "on a grid, the price axis on both sides, month codes, years, the trend lines, signal\n"
+    "marks, objectives and the status line; the kind follows the name of OUT (.png, .svg,\n"
+    ".pdf) or --format. The boxes are as large as lets the columns shown fit the picture.\n"
     "\n"
     "options:\n"
-    ENGINE_OPTIONS;
+    ENGINE_OPTIONS
+    "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
+    "  --format F         png, svg or pdf, whatever the name of OUT\n"
+    "  --size WxH         the picture's size in pixels (default 1600x900)\n"
+    "  --columns N        instead of --size: as wide as N columns, as tall as their levels\n"
+    "  --last N           only the newest N columns\n"
+    "  --title T          the title's name (default: the ticker or the file's name)\n"
+    "  --theme T          light (the default) or dark\n";
 
 const char* const kDrawHelp =
     "usage: boxfolio draw TICKER|FILE [options] [-o OUT]\n"
@@ -300,7 +310,9 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
                          {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D}, {"--ticker", D},
                          {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
-                         {"--colour", T},          {"--since", S}};
+                         {"--colour", T},          {"--since", S},
+                         {"--size", P},            {"--columns", P},           {"--last", P},
+                         {"--title", P},           {"--theme", P}};
     // Switches, which take no value.
     if (name == "--boxes" && command == CMD_COLUMNS && !value) {
       out->boxes = true;
@@ -378,21 +390,45 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       struct F {
         const char* name;
         OutputFormat format;
-        bool draw;
-      } const formats[] = {{"png", FORMAT_PNG, true},
-                           {"pbm", FORMAT_PBM, true},
-                           {"svg", FORMAT_SVG, true},
-                           {"csv", FORMAT_CSV, false},
-                           {"json", FORMAT_JSON, false}};
+        int commands;
+      } const formats[] = {{"png", FORMAT_PNG, D | P}, {"pbm", FORMAT_PBM, D}, {"svg", FORMAT_SVG, D | P},
+                           {"pdf", FORMAT_PDF, P},     {"csv", FORMAT_CSV, C | S}, {"json", FORMAT_JSON, C | S}};
       bool found = false;
       for (const F& f : formats)
-        if (strcmp(value, f.name) == 0 && f.draw == (command == CMD_DRAW)) {
+        if (strcmp(value, f.name) == 0 && (f.commands >> command & 1)) {
           out->format = f.format;
           found = true;
         }
       if (!found)
-        return usageError(command, command == CMD_DRAW ? "the format is png, pbm or svg, not" : "the format is csv or json, not",
+        return usageError(command,
+                          command == CMD_DRAW   ? "the format is png, pbm or svg, not"
+                          : command == CMD_PLOT ? "the format is png, svg or pdf, not"
+                                                : "the format is csv or json, not",
                           value);
+    } else if (name == "--size") {
+      char* end = nullptr;
+      const long w = strtol(value, &end, 10);
+      const long h = end && (*end == 'x' || *end == 'X') && isdigit(static_cast<unsigned char>(end[1])) ? strtol(end + 1, &end, 10) : 0;
+      if (!isdigit(static_cast<unsigned char>(*value)) || *end || w < PLOT_SIZE_MIN || w > PLOT_SIZE_MAX ||
+          h < PLOT_SIZE_MIN || h > PLOT_SIZE_MAX)
+        return usageError(command, "--size: the size is WxH, each from 100 to 16384 pixels, not", value);
+      if (w * h > PLOT_PIXELS_MAX) return usageError(command, "--size: at most 40,000,000 pixels in all, not", value);
+      out->plotWidth = static_cast<int>(w);
+      out->plotHeight = static_cast<int>(h);
+    } else if (name == "--columns" || name == "--last") {
+      char* end = nullptr;
+      const long n = strtol(value, &end, 10);
+      if (!isdigit(static_cast<unsigned char>(*value)) || *end || n < 1 || n > 1000000)
+        return usageError(command, name == "--last" ? "--last: the columns are a whole number from 1, not"
+                                                    : "--columns: the columns are a whole number from 1, not",
+                          value);
+      (name == "--last" ? out->lastColumns : out->plotColumns) = static_cast<int>(n);
+    } else if (name == "--title") {
+      out->title = value;
+    } else if (name == "--theme") {
+      if (strcmp(value, "light") == 0) out->dark = false;
+      else if (strcmp(value, "dark") == 0) out->dark = true;
+      else return usageError(command, "--theme: the theme is light or dark, not", value);
     } else if (name == "--width") {
       char* end = nullptr;
       long w = strtol(value, &end, 10);
@@ -418,6 +454,8 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       return usageError(command, "--reversal: the reversal is a whole number of boxes from 1 to 1000, not", reversalText);
     out->reversalBoxes = static_cast<int>(r);
   }
+  if (out->plotColumns && out->plotWidth)
+    return usageError(command, "--size and --columns both set the picture's width; give one", nullptr);
   if (out->fromDate && out->toDate && out->toDate < out->fromDate)
     return usageError(command, "--to comes before --from", nullptr);
   return -1;

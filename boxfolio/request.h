@@ -13,7 +13,12 @@ enum Method { METHOD_HIGHLOW, METHOD_CLOSE, METHOD_LOWHIGH };
 // The scale the columns are built on: the chartist's (the pnf library's), or chart's own rules.
 enum ScaleChoice { SCALE_TRADITIONAL, SCALE_FIXED, SCALE_PERCENT, SCALE_ATR, SCALE_CHART };
 enum ColorMode { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
-enum OutputFormat { FORMAT_BY_NAME, FORMAT_PNG, FORMAT_PBM, FORMAT_SVG, FORMAT_CSV, FORMAT_JSON };
+enum OutputFormat { FORMAT_BY_NAME, FORMAT_PNG, FORMAT_PBM, FORMAT_SVG, FORMAT_CSV, FORMAT_JSON, FORMAT_PDF };
+
+// plot: the least and the most pixels of a picture's side, and the most in all (a frame of
+// 160 MB).
+constexpr int PLOT_SIZE_MIN = 100, PLOT_SIZE_MAX = 16384;
+constexpr long PLOT_PIXELS_MAX = 40000000;
 
 struct BoxRequest {
   Subcommand command;
@@ -39,6 +44,12 @@ struct BoxRequest {
   int width;              // text: columns of the chart; 0: the terminal's, or 80
   ColorMode color;
   bool follow;            // view --follow: the file is read again when it changes
+  // plot: the picture's size in pixels (0: 1600 x 900), or the columns it is as wide as
+  // (0: by the size); the newest columns shown (0: all); the title; the dark theme.
+  int plotWidth, plotHeight, plotColumns;
+  int lastColumns;
+  std::string title;
+  bool dark;
 };
 
 // Reads argv[1..argc-1] (argv[0] is the subcommand's name). Returns -1 when the run should
