@@ -11,6 +11,7 @@
 #include "boxfolio/cells.h"
 #include "boxfolio/charting.h"
 #include "boxfolio/layout.h"
+#include "boxfolio/pixels.h"
 #include "boxfolio/pricetext.h"
 #include "boxfolio/signals.h"
 
@@ -93,15 +94,36 @@ std::string titleScale(const BoxView& v);
 // The layout of the view as it stands: its first column (the newest that fit while it
 // follows), its top level (the layout's choice while the levels fit themselves), the window
 // but its last row, which is the view's status line.
+// The picture of a view in pixels: the window's size, a font of about a cell's height, the
+// dark theme of a terminal.
+PixelView pictureOf(const BoxView& v) {
+  PixelView p;
+  p.width = v.pixelW;
+  p.height = v.pixelH;
+  p.font = pixelFont(std::clamp(std::round(v.cellH * 0.75), 10.0, 20.0));
+  p.margin = std::max(2, p.font.charWidth / 2);
+  p.titleGap = 0;
+  p.theme = THEME_DARK;
+  return p;
+}
+
+// A box of the picture: about two thirds of a cell's height.
+int pictureBox(const BoxView& v) { return std::clamp(v.cellH * 2 / 3, 8, 24); }
+
 void layoutOf(const BoxView& v, ChartLayout* out) {
   LayoutView lv;
+  if (v.pixelW > 0) {
+    pixelViewport(pictureOf(v), pictureBox(v), pictureBox(v), &lv);
+    lv.show = SHOW_ALL & ~(v.settings.marks ? 0u : SHOW_TREND | SHOW_SIGNALS | SHOW_OBJECTIVES);
+  } else {
+    lv.width = v.gridCols;
+    lv.height = std::max(1, v.gridRows - 1);
+    lv.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS;
+    if (v.settings.marks) lv.show |= SHOW_TREND | SHOW_SIGNALS | SHOW_OBJECTIVES;
+    if (v.gridCols >= 100) lv.show |= SHOW_LABELS_RIGHT;
+  }
   lv.firstColumn = v.follow ? -1 : v.first;
   lv.top = v.fitLevels ? LEVEL_AUTO : v.top;
-  lv.width = v.gridCols;
-  lv.height = std::max(1, v.gridRows - 1);
-  lv.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS;
-  if (v.settings.marks) lv.show |= SHOW_TREND | SHOW_SIGNALS | SHOW_OBJECTIVES;
-  if (v.gridCols >= 100) lv.show |= SHOW_LABELS_RIGHT;
   lv.titleParts = {v.name, titleScale(v), std::to_string(v.settings.reversal) + "-box reversal",
                    methodName(v.settings.method)};
   layoutChart(v.chart, &v.reading, lv, out);
@@ -502,14 +524,25 @@ ViewResult viewMouse(BoxView* v, const TermMouse& m) {
     return VIEW_CHANGED;
   }
   const ViewGeometry g = viewGeometry(*v);
-  const int row = m.row - 1, col = m.col - 1;
-  if (row < g.chartTop || row >= g.chartTop + g.chartRows || col < g.chartLeft || col >= g.chartLeft + g.chartCols)
-    return VIEW_SAME;
-  const int64_t c = v->first + (col - g.chartLeft);
+  int row = m.row - 1, col = m.col - 1;
+  int slot = col - g.chartLeft, level = row - g.chartTop;
+  if (v->pixelW > 0) {
+    // The middle of the cell clicked, in the picture's boxes.
+    ChartLayout L;
+    layoutOf(*v, &L);
+    const PixelView p = pictureOf(*v);
+    const int px = col * v->cellW + v->cellW / 2 - p.margin - p.shiftX - L.plotX;
+    const int py = row * v->cellH + v->cellH / 2 - p.margin - p.titleGap - L.plotY;
+    if (px < 0 || py < 0) return VIEW_SAME;
+    slot = px / std::max(1, L.boxWidth);
+    level = py / std::max(1, L.boxHeight);
+  }
+  if (slot < 0 || slot >= g.chartCols || level < 0 || level >= g.chartRows) return VIEW_SAME;
+  const int64_t c = v->first + slot;
   if (c >= columnCount(*v)) return VIEW_SAME;
   v->cursor = true;
   v->cursorColumn = c;
-  v->cursorLevel = v->top - (row - g.chartTop);
+  v->cursorLevel = v->top - level;
   const pnf::Column& column = v->chart.columns[static_cast<size_t>(c)];
   v->cursorLevel = std::clamp(v->cursorLevel, column.bottom, column.top);
   settle(v);
@@ -618,4 +651,35 @@ void viewDraw(const BoxView& v, CellGrid* grid) {
     gridText(grid, topRow + 1, left + 2, "Keys", kBlue, kStatusBg, CELL_BOLD);
     for (int i = 0; i < lines; i++) gridText(grid, topRow + 3 + i, left + 2, kHelpLines[i], kWhite, kStatusBg);
   }
+}
+
+void viewUsePixels(BoxView* v, int pixelW, int pixelH, int cellW, int cellH) {
+  v->pixelW = pixelW > 0 && cellW > 0 && cellH > 0 ? pixelW : 0;
+  v->pixelH = pixelH;
+  v->cellW = cellW;
+  v->cellH = cellH;
+  settle(v);
+}
+
+bool viewPicture(const BoxView& v, PixelRenderer* renderer, uint8_t* rgba, size_t stride) {
+  if (v.pixelW <= 0) return false;
+  ChartLayout L;
+  layoutOf(v, &L);
+  // The view's own status line (the cursor's box, a word about the file) in the layout's.
+  L.status = viewStatus(v);
+  L.statusLines.assign(1, L.status);
+  const PixelView p = pictureOf(v);
+  if (!renderFrame(renderer, L, p, rgba, stride)) return false;
+  // The cursor: its box's pixels inverted.
+  if (v.cursor && v.cursorColumn >= L.firstColumn && v.cursorColumn < L.firstColumn + L.slots &&
+      v.cursorLevel <= L.top && v.cursorLevel > L.top - L.rows) {
+    const int x0 = p.margin + p.shiftX + L.plotX + static_cast<int>(v.cursorColumn - L.firstColumn) * L.boxWidth;
+    const int y0 = p.margin + p.titleGap + L.plotY + L.rowOfLevel(v.cursorLevel) * L.boxHeight;
+    for (int y = std::max(0, y0); y < std::min(p.height, y0 + L.boxHeight); y++)
+      for (int x = std::max(0, x0); x < std::min(p.width, x0 + L.boxWidth); x++) {
+        uint8_t* px = rgba + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+        for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>(255 - px[c]);
+      }
+  }
+  return true;
 }

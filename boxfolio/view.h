@@ -42,6 +42,8 @@ struct BoxView {
   ChartReading reading;           // the analysis as the layout draws it
   // The grid.
   int gridRows = 24, gridCols = 80;
+  // A terminal that shows images: the window in pixels and a cell's size (pixelW 0: cells).
+  int pixelW = 0, pixelH = 0, cellW = 0, cellH = 0;
   // The viewport: the leftmost column shown, and the level of the top row of boxes. While
   // `follow` holds, the newest column stays in view whatever is added; while `fitLevels`
   // holds, the levels follow the columns shown.
@@ -97,6 +99,14 @@ ViewResult viewMouse(BoxView* v, const TermMouse& mouse);
 // The screen: the title, the price labels, the columns (X green, O red, month codes), the
 // trend lines (+) and signals, the years, the status line; the help overlay over it when shown.
 void viewDraw(const BoxView& v, CellGrid* grid);
+
+// Pixels instead of cells: the chart as a picture of the window's size (pixelW 0: cells
+// again). The keys then move through the picture's columns and levels.
+void viewUsePixels(BoxView* v, int pixelW, int pixelH, int cellW, int cellH);
+// The picture of the view (the pixel renderer's, with the view's status line and cursor)
+// into rgba: pixelH rows of pixelW pixels, `stride` bytes a row. False when it cannot be drawn.
+struct PixelRenderer;
+bool viewPicture(const BoxView& v, PixelRenderer* renderer, uint8_t* rgba, size_t stride);
 
 // The status line's text (without colours), for the tests and the terminal alike.
 std::string viewStatus(const BoxView& v);

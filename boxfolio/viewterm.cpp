@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "boxfolio/series.h"
+#include "boxfolio/pixels.h"
 #include "boxfolio/view.h"
 #include "common/report.h"
 #include "platform/terminal/term_cells.h"
+#include "platform/terminal/term_image.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -77,6 +81,63 @@ bool sameMark(const FileMark& a, const FileMark& b) {
 }
 
 constexpr int FOLLOW_CHECK_MS = 250;
+
+// ---- Pictures -----------------------------------------------------------------------------
+
+enum ImageKind { IMAGE_NONE, IMAGE_KITTY, IMAGE_SIXEL };
+const char kKittyDelete[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+constexpr unsigned VIEW_IMAGE_ID = 2;
+
+// How this terminal shows the chart: kitty graphics or sixel where it shows them and its cell
+// size is known (BOXFOLIO_GRAPHICS=cells, braille or halfblock: cells), and the picture's size:
+// the window's, a sixel one ending above the last text row (xterm draws no band below its
+// top), within the largest sixel image the terminal draws.
+ImageKind imageKind(const TermWindow& w, int* pw, int* ph) {
+  const char* setting = getenv("BOXFOLIO_GRAPHICS");
+  if (setting && (strcmp(setting, "cells") == 0 || strcmp(setting, "braille") == 0 || strcmp(setting, "halfblock") == 0))
+    return IMAGE_NONE;
+  if (w.cellW <= 0 || w.cellH <= 0 || w.rows < 2) return IMAGE_NONE;
+  const TermCaps& c = *w.caps;
+  ImageKind kind = IMAGE_NONE;
+  if (c.kittyGraphics && w.forced != GFX_SIXEL) kind = IMAGE_KITTY;
+  else if (c.sixel && !c.sixelRefused) kind = IMAGE_SIXEL;
+  if (kind == IMAGE_NONE) return kind;
+  *pw = w.cols * w.cellW;
+  *ph = (kind == IMAGE_SIXEL ? w.rows - 1 : w.rows) * w.cellH;
+  if (kind == IMAGE_SIXEL) {
+    if (c.gfxW > 0 && *pw > c.gfxW) *pw = c.gfxW;
+    if (c.gfxH > 0 && *ph > c.gfxH) *ph = c.gfxH / 6 * 6;
+  }
+  return kind;
+}
+
+struct Pictures {
+  ImageKind kind = IMAGE_NONE;
+  PixelRenderer renderer;
+  std::vector<uint8_t> rgba, last;  // this frame's pixels and the last one's sent
+  bool showingCells = false;        // the help is shown in cells instead
+};
+
+// The frame of the picture: nothing when its pixels are those sent last.
+void picture(const BoxView& v, const TermWindow& w, Pictures* p, std::vector<char>* frame, TermOut* out) {
+  const size_t stride = static_cast<size_t>(v.pixelW) * 4;
+  p->rgba.resize(stride * static_cast<size_t>(v.pixelH));
+  outInit(out, frame->data(), 0);
+  if (!viewPicture(v, &p->renderer, p->rgba.data(), stride)) return;
+  if (p->rgba == p->last) return;
+  p->last = p->rgba;
+  frame->resize(p->rgba.size() * 2 + (1 << 20));
+  outInit(out, frame->data(), frame->size());
+  if (w.caps->sync) outStr(out, "\x1b[?2026h");
+  outStr(out, "\x1b[H");
+  const size_t from = out->len;
+  const RgbImage image{v.pixelW, v.pixelH, stride, p->rgba.data(), 4};
+  if (p->kind == IMAGE_KITTY) kittyRgbEncode(image, w.cols, w.rows, VIEW_IMAGE_ID, out);
+  else sixelRgbEncode(image, out);
+  // Inside tmux the picture goes to the terminal tmux runs in.
+  if (w.caps->passthrough) outWrapPassthrough(out, from);
+  if (w.caps->sync) outStr(out, "\x1b[?2026l");
+}
 
 }  // namespace
 
@@ -150,6 +211,8 @@ int viewMain(int argc, char** argv) {
   CellGrid grid;
   CellShown shown;
   std::vector<char> frame;
+  std::unique_ptr<Pictures> owned(new Pictures);
+  Pictures& pictures = *owned;
   bool dirty = true;
   int64_t lastCheck = monotonicMs();
   for (;;) {
@@ -159,20 +222,50 @@ int viewMain(int argc, char** argv) {
       viewResize(&view, w.rows, w.cols);
       dirty = true;
     }
+    // Pictures where the terminal shows them (the sizes may have changed with the window).
+    int pw = 0, ph = 0;
+    const ImageKind kind = imageKind(w, &pw, &ph);
+    if (kind != pictures.kind || pw != view.pixelW || ph != view.pixelH) {
+      if (pictures.kind == IMAGE_KITTY) terminalWindowWrite(kKittyDelete, sizeof kKittyDelete - 1);
+      pictures.kind = kind;
+      pictures.last.clear();
+      viewUsePixels(&view, kind == IMAGE_NONE ? 0 : pw, ph, w.cellW, w.cellH);
+      cellShownForget(&shown);
+      dirty = true;
+    }
     if (dirty) {
-      viewDraw(view, &grid);
-      const TextOptions opts = {w.caps->truecolor, w.caps->colors256};
-      frame.resize(static_cast<size_t>(grid.rows) * static_cast<size_t>(grid.cols) * 48 + 4096);
       TermOut out;
-      outInit(&out, frame.data(), frame.size());
-      if (w.caps->sync) outStr(&out, "\x1b[?2026h");
-      const size_t head = out.len;
-      cellsFrame(&shown, grid, opts, &out);
-      if (out.overflow) {
-        cellShownForget(&shown);  // the next frame repaints in full
-      } else if (out.len > head) {
-        if (w.caps->sync) outStr(&out, "\x1b[?2026l");
-        terminalWindowWrite(out.data, out.len);
+      if (pictures.kind != IMAGE_NONE && !view.help) {
+        if (pictures.showingCells) {
+          // Coming back from the help's cells: the screen cleared under the picture.
+          terminalWindowWrite("\x1b[0m\x1b[2J", 7);
+          pictures.showingCells = false;
+          pictures.last.clear();
+        }
+        picture(view, w, &pictures, &frame, &out);
+        if (out.len > 0 && !out.overflow) terminalWindowWrite(out.data, out.len);
+        cellShownForget(&shown);
+      } else {
+        if (pictures.kind != IMAGE_NONE && !pictures.showingCells) {
+          // The help is drawn in cells over no picture.
+          if (pictures.kind == IMAGE_KITTY) terminalWindowWrite(kKittyDelete, sizeof kKittyDelete - 1);
+          pictures.showingCells = true;
+          pictures.last.clear();
+          cellShownForget(&shown);
+        }
+        viewDraw(view, &grid);
+        const TextOptions opts = {w.caps->truecolor, w.caps->colors256};
+        frame.resize(static_cast<size_t>(grid.rows) * static_cast<size_t>(grid.cols) * 48 + 4096);
+        outInit(&out, frame.data(), frame.size());
+        if (w.caps->sync) outStr(&out, "\x1b[?2026h");
+        const size_t head = out.len;
+        cellsFrame(&shown, grid, opts, &out);
+        if (out.overflow) {
+          cellShownForget(&shown);  // the next frame repaints in full
+        } else if (out.len > head) {
+          if (w.caps->sync) outStr(&out, "\x1b[?2026l");
+          terminalWindowWrite(out.data, out.len);
+        }
       }
       dirty = false;
     }
@@ -193,6 +286,7 @@ int viewMain(int argc, char** argv) {
         case TERM_BREAK: quit = true; break;
         case TERM_RESIZE:
           cellShownForget(&shown);
+          pictures.last.clear();
           dirty = true;
           break;
         default: break;
@@ -217,5 +311,7 @@ int viewMain(int argc, char** argv) {
     }
   }
   terminalStop();
+  owned.reset();
+  pixelsRelease();
   return 0;
 }

@@ -65,7 +65,7 @@ void sixelRegisterRgb(int reg, uint8_t rgb[3]) {
 
 void kittyRgbEncode(const RgbImage& image, int cols, int rows, unsigned imageId, TermOut* out) {
   // The rows in one run of bytes (base64 chunks cross the rows).
-  const size_t rowBytes = static_cast<size_t>(image.w) * 3;
+  const size_t rowBytes = static_cast<size_t>(image.w) * static_cast<size_t>(image.channels);
   const size_t total = rowBytes * static_cast<size_t>(image.h);
   const size_t chunk = 3072;  // 4096 base64 characters, the protocol's largest chunk
   std::vector<uint8_t> packed;
@@ -81,7 +81,7 @@ void kittyRgbEncode(const RgbImage& image, int cols, int rows, unsigned imageId,
     const bool more = at + part < total;
     outStr(out, "\x1b_G");
     if (at == 0) {
-      outStr(out, "a=T,f=24,q=2,C=1,s=");
+      outStr(out, image.channels == 4 ? "a=T,f=32,q=2,C=1,s=" : "a=T,f=24,q=2,C=1,s=");
       outUint(out, static_cast<unsigned>(image.w));
       outStr(out, ",v=");
       outUint(out, static_cast<unsigned>(image.h));
@@ -123,7 +123,7 @@ void sixelRgbEncode(const RgbImage& image, TermOut* out) {
     // Each pixel's register, and its bit in that register's row of sixels.
     for (int k = 0; k < n; k++) {
       const uint8_t* p = image.px + static_cast<size_t>(band + k) * image.stride;
-      for (int x = 0; x < w; x++, p += 3) {
+      for (int x = 0; x < w; x++, p += image.channels) {
         const int r = sixelRegister(p[0], p[1], p[2]);
         bits[static_cast<size_t>(r) * static_cast<size_t>(w) + static_cast<size_t>(x)] |= static_cast<uint8_t>(1u << k);
         used[r] = true;

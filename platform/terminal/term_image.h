@@ -6,14 +6,16 @@
 
 struct TermOut;
 
-// w x h pixels of 3 bytes (red, green, blue), row by row, `stride` bytes a row.
+// w x h pixels of 3 bytes (red, green, blue) or 4 (and an alpha byte, which is not looked
+// at: the pixels are opaque), row by row, `stride` bytes a row.
 struct RgbImage {
   int w, h;
   size_t stride;
   const uint8_t* px;
+  int channels = 3;
 };
 
-// Kitty: the pixels as they are (f=24), base64 in chunks of 4096 characters, placed at the
+// Kitty: the pixels as they are (f=24, or f=32 with the alpha byte), base64 in chunks of 4096 characters, placed at the
 // cursor under image id `imageId` (replacing the image of that id), over cols x rows cells
 // (0: at its own size), without moving the cursor and with the terminal's answers suppressed.
 void kittyRgbEncode(const RgbImage& image, int cols, int rows, unsigned imageId, TermOut* out);

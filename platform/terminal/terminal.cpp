@@ -588,7 +588,9 @@ int startTerminal(const char* program, bool window) {
   const char* setting = graphicsVariable(boxfolioSetting, getenv("PFCHART_GRAPHICS"));
   gPresenter.forced = graphicsSetting(setting);
   gTerm.badSetting[0] = 0;
-  if (setting && setting[0] && gPresenter.forced == GFX_AUTO && strcmp(setting, "auto") != 0)
+  // In window mode "cells" is a setting too: the program's own, for a grid of cells.
+  if (setting && setting[0] && gPresenter.forced == GFX_AUTO && strcmp(setting, "auto") != 0 &&
+      !(gTerm.window && strcmp(setting, "cells") == 0))
   {
     // From the environment: its bytes that are not plain text are written out.
     size_t at = 0;

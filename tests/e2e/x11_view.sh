@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# End-to-end in real terminal emulators under an X server of its own (Xvfb): boxfolio view in
-# xterm (-ti vt340, sixel), mlterm, kitty and alacritty (a terminal without images). Keys are
-# typed with xdotool, every screen is photographed with ImageMagick's import and read:
-#   - the chart in colour: green X and red O strokes, the title band across the top and the
-#     status band across the bottom (the dark slate of both), the bands spanning the window;
+# End-to-end in real terminal emulators under an X server of its own (Xvfb): boxfolio view as
+# a picture in xterm (-ti vt340, sixel), mlterm (sixel) and kitty (kitty graphics), and in
+# cells in alacritty (a terminal without images) and, with BOXFOLIO_GRAPHICS=cells, in xterm
+# and kitty. Keys are typed with xdotool, every screen is photographed with ImageMagick's
+# import and read:
+#   - the chart in colour: green X and red O strokes; in cells the title band across the top
+#     and the status band across the bottom (the dark slate of both) spanning the window, in a
+#     picture the title's and the status line's text at the top and the bottom;
 #   - after + (a bigger box) the chart is another one (its green and red pixels change);
 #   - after the window is made larger the status band is at its new bottom;
 #   - q ends it with status 0.
@@ -23,7 +26,7 @@ cp "$src/data/djia_close_1983-1999.csv" "$work/dow.csv"
 # title's and status line's slate (0x1F2937, or its nearest of 256 colours, grey 38) from one
 # edge to the other (its average is that colour: -1 when no row is).
 read_photo() {
-  local size colours rows
+  local size colours rows bright
   size=$(convert "$1" -format '%w %h' info:)
   colours=$(convert "$1" -depth 8 -format %c histogram:info:- | awk -F'[:(), ]+' '
     { n = $2; r = $3; g = $4; b = $5
@@ -38,15 +41,25 @@ read_photo() {
         bottom = y
       } }
     END { printf "%d %d", top == "" ? -1 : top, bottom == "" ? -1 : bottom }')
-  echo "$size $colours $rows"
+  bright=$(convert "$1" -colorspace Gray -threshold 60% -scale '1x!' -depth 8 txt:- | awk -F'[,:() ]+' '
+    NR == 1 { next }
+    $3 > 0 { if (top == "") top = $2; bottom = $2 }
+    END { printf "%d %d", top == "" ? -1 : top, bottom == "" ? -1 : bottom }')
+  echo "$size $colours $rows $bright"
 }
 
 looks_right() {
   photo "$work/shot.ppm" || return 1
-  read -r pw ph green red top bottom <<<"$(read_photo "$work/shot.ppm")"
-  # The title band near the top, the status band near the bottom, colour strokes between.
-  [ "$green" -gt 200 ] && [ "$red" -gt 200 ] && [ "$top" -ge 0 ] && [ "$top" -lt $((ph / 10)) ] &&
-    [ "$bottom" -gt $((ph * 9 / 10)) ]
+  read -r pw ph green red top bottom first last <<<"$(read_photo "$work/shot.ppm")"
+  [ "$green" -gt 200 ] && [ "$red" -gt 200 ] || return 1
+  if [ "$drawn" = cells ]; then
+    # The title band near the top, the status band near the bottom, colour strokes between.
+    [ "$top" -ge 0 ] && [ "$top" -lt $((ph / 10)) ] && [ "$bottom" -gt $((ph * 9 / 10)) ]
+  else
+    # A picture: the title's text near the top, the status line's near the bottom.
+    top=$first bottom=$last
+    [ "$first" -ge 0 ] && [ "$first" -lt $((ph / 10)) ] && [ "$last" -gt $((ph * 9 / 10)) ]
+  fi
 }
 
 changed_by_plus() {
@@ -59,14 +72,15 @@ at_new_bottom() {
   [ "$ph" -gt "$ph0" ] && [ "$bottom" -gt $((ph * 9 / 10)) ]
 }
 
+# run_view <name> <cells|picture> <command...>
 run_view() {
-  case_name=$1
-  shift
+  case_name=$1 drawn=$2
+  shift 2
   title="pfview-$case_name"
   rm -f "$work/status"
   cat >"$work/inner.sh" <<EOF
 cd '$work'
-'$boxfolio' view dow.csv --box 20
+${graphics:+BOXFOLIO_GRAPHICS=$graphics} '$boxfolio' view dow.csv --box 20
 echo \$? >'$work/status'
 EOF
   echo "-- $case_name"
@@ -106,12 +120,17 @@ finish_case() {
 }
 
 inner=(bash "$work/inner.sh")
-run_view xterm xterm -ti vt340 -geometry 100x30+0+0 -T "pfview-xterm" -e "${inner[@]}"
-run_view mlterm mlterm -g 100x30+0+0 --title "pfview-mlterm" -e "${inner[@]}"
-run_view kitty kitty --config NONE -o initial_window_width=100c -o initial_window_height=30c \
+graphics=
+run_view xterm picture xterm -ti vt340 -geometry 100x30+0+0 -T "pfview-xterm" -e "${inner[@]}"
+run_view mlterm picture mlterm -g 100x30+0+0 --title "pfview-mlterm" -e "${inner[@]}"
+run_view kitty picture kitty --config NONE -o initial_window_width=100c -o initial_window_height=30c \
   -o remember_window_size=no -o window_padding_width=0 -T "pfview-kitty" "${inner[@]}"
-run_view alacritty alacritty -o window.dimensions.columns=100 -o window.dimensions.lines=30 -t "pfview-alacritty" \
+run_view alacritty cells alacritty -o window.dimensions.columns=100 -o window.dimensions.lines=30 -t "pfview-alacritty" \
   -e "${inner[@]}"
+graphics=cells
+run_view xterm-cells cells xterm -ti vt340 -geometry 100x30+0+0 -T "pfview-xterm-cells" -e "${inner[@]}"
+run_view kitty-cells cells kitty --config NONE -o initial_window_width=100c -o initial_window_height=30c \
+  -o remember_window_size=no -o window_padding_width=0 -T "pfview-kitty-cells" "${inner[@]}"
 
 echo
 echo "terminal      window   green     red  green+    red+"
