@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boxfolio/charting.h"
+#include "boxfolio/pixels.h"
 #include "boxfolio/view.h"
 #include "platform/terminal/term_cells.h"
 #include "platform/terminal/term_image.h"
@@ -197,5 +198,36 @@ void BM_PixelFrameKitty(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PixelFrameKitty)->Unit(benchmark::kMillisecond);
+
+// A key to the next pixel frame at 1600 x 900: the key, the layout, the pixel renderer's
+// frame and its encoding as sixel and as kitty graphics.
+void pixelKeyToFrame(benchmark::State& state, bool kitty) {
+  BoxView v;
+  viewOpen(&v, "walk", randomWalk(5000), fixed(2), 50, 200);
+  viewUsePixels(&v, 1600, 900, 8, 18);
+  PixelRenderer renderer;
+  std::vector<uint8_t> rgba(1600 * 900 * 4);
+  std::vector<char> buf(64 << 20);
+  const Key keys[] = {extendedKey(SCAN_LEFT), extendedKey(SCAN_RIGHT)};
+  size_t i = 0, bytes = 0;
+  for (auto _ : state) {
+    viewKey(&v, keys[i++ % 2]);
+    if (!viewPicture(v, &renderer, rgba.data(), 1600 * 4)) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    TermOut out;
+    outInit(&out, buf.data(), buf.size());
+    const RgbImage image{1600, 900, 1600 * 4, rgba.data(), 4};
+    if (kitty) kittyRgbEncode(image, 200, 50, 2, &out);
+    else sixelRgbEncode(image, &out);
+    bytes = out.len;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+void BM_PixelKeyToFrameSixel(benchmark::State& state) { pixelKeyToFrame(state, false); }
+void BM_PixelKeyToFrameKitty(benchmark::State& state) { pixelKeyToFrame(state, true); }
+BENCHMARK(BM_PixelKeyToFrameSixel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelKeyToFrameKitty)->Unit(benchmark::kMillisecond);
 
 }  // namespace
