@@ -5,6 +5,7 @@
 #include "boxfolio/columns.h"
 #include "boxfolio/draw.h"
 #include "boxfolio/import.h"
+#include "boxfolio/scan.h"
 #include "boxfolio/textchart.h"
 #include "common/cmdline.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "draw") == 0) return drawMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "columns") == 0) return columnsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "text") == 0) return textMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "scan") == 0) return scanMain(argc - 1, argv + 1);
   // The name as typed, every byte that is not printable ASCII as \xNN.
   std::fputs("boxfolio: unknown command '", stderr);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(cmd); *p; p++) {

@@ -44,10 +44,27 @@ const char* const kSignalsHelp =
 const char* const kScanHelp =
     "usage: boxfolio scan PATH... [options]\n"
     "\n"
-    "Charts every ticker of the files and folders named and writes one row for each.\n"
+    "Charts every ticker of the files and folders named and writes one row for each: the\n"
+    "last time and close, the current column, the signal in force (since when, which\n"
+    "pattern), the trend line in force, the latest open objective, the price that would\n"
+    "reverse the column, and whether the signal is new. Files that cannot be read are\n"
+    "named on stderr and skipped (exit status 1).\n"
     "\n"
     "options:\n"
-    ENGINE_OPTIONS;
+    ENGINE_OPTIONS
+    "  --recursive        the folders in the folders too\n"
+    "  --ticker-from W    file (the default: the file's name without its extension) or\n"
+    "                     header (the CSV's Symbol or Ticker column)\n"
+    "  --new-since DATE   a signal from DATE on is new (default: the last day scanned)\n"
+    "  --only O           buy, sell or new: only those tickers\n"
+    "  --sort FIELD       the rows by a field (-FIELD: the largest first); default: as found\n"
+    "  --bullish-percent FILE.csv\n"
+    "                     the share of the tickers on a buy signal, day by day, as a CSV;\n"
+    "                     its status in the summary line\n"
+    "  --versus BENCH     the relative strength against the benchmark's file too\n"
+    "  --jobs N           threads (default: the number of cores)\n"
+    "  --format F         table (the default on a terminal), csv (otherwise) or json\n"
+    "  -o, --output OUT   where to write the rows (default: standard output)\n";
 
 const char* const kViewHelp =
     "usage: boxfolio view TICKER|FILE [options]\n"
@@ -292,6 +309,19 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       fputs(subcommandHelp(command), stdout);
       return fflush(stdout) == 0 ? 0 : 1;
     }
+    if (command == CMD_SCAN && (arg[0] != '-' || strcmp(arg, "-") == 0 || (strcmp(arg, "--") == 0 && i + 1 < argc))) {
+      // scan takes any number of paths; after "--" every argument is one.
+      if (strcmp(arg, "--") == 0)
+        while (++i < argc) out->inputs.push_back(argv[i]);
+      else out->inputs.push_back(arg);
+      if (!haveInput) out->input = out->inputs.front();
+      haveInput = true;
+      continue;
+    }
+    if (strcmp(arg, "--recursive") == 0 && command == CMD_SCAN) {
+      out->recursive = true;
+      continue;
+    }
     if (arg[0] != '-' || strcmp(arg, "-") == 0) {
       if (haveInput) return usageError(command, "one input only; a second one is", arg);
       out->input = arg;
@@ -324,9 +354,12 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
                          {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
-                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D},
-                         {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
-                         {"--colour", T},          {"--since", S}};
+                         {"-o", D | C | T | S | N | P}, {"--output", D | C | T | S | N | P}, {"--keys", D},
+                         {"--format", D | C | S | N | P}, {"--width", T},           {"--color", T},
+                         {"--colour", T},          {"--since", S},
+                         {"--ticker-from", N},     {"--new-since", N},        {"--only", N},
+                         {"--sort", N},            {"--bullish-percent", N},  {"--versus", N},
+                         {"--jobs", N}};
     bool takesValue = false;
     for (const Option& o : options)
       if (name == o.name && (o.commands >> command & 1)) takesValue = true;
@@ -397,16 +430,44 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
                            {"pbm", FORMAT_PBM, true},
                            {"svg", FORMAT_SVG, true},
                            {"csv", FORMAT_CSV, false},
-                           {"json", FORMAT_JSON, false}};
+                           {"json", FORMAT_JSON, false},
+                           {"table", FORMAT_TABLE, false}};
       bool found = false;
       for (const F& f : formats)
-        if (strcmp(value, f.name) == 0 && f.draw == (command == CMD_DRAW)) {
+        if (strcmp(value, f.name) == 0 && f.draw == (command == CMD_DRAW) && (f.format != FORMAT_TABLE || command == CMD_SCAN)) {
           out->format = f.format;
           found = true;
         }
       if (!found)
-        return usageError(command, command == CMD_DRAW ? "the format is png, pbm or svg, not" : "the format is csv or json, not",
+        return usageError(command,
+                          command == CMD_DRAW   ? "the format is png, pbm or svg, not"
+                          : command == CMD_SCAN ? "the format is table, csv or json, not"
+                                                : "the format is csv or json, not",
                           value);
+    } else if (name == "--ticker-from") {
+      if (strcmp(value, "file") == 0) out->tickerFrom = TICKER_FROM_FILE;
+      else if (strcmp(value, "header") == 0) out->tickerFrom = TICKER_FROM_HEADER;
+      else return usageError(command, "--ticker-from: the ticker comes from file or header, not", value);
+    } else if (name == "--new-since") {
+      int date = parseDateOption(value);
+      if (!date) return usageError(command, "--new-since: not a date (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY):", value);
+      out->newSinceDate = date;
+    } else if (name == "--only") {
+      if (strcmp(value, "buy") == 0) out->only = ONLY_BUY;
+      else if (strcmp(value, "sell") == 0) out->only = ONLY_SELL;
+      else if (strcmp(value, "new") == 0) out->only = ONLY_NEW;
+      else return usageError(command, "--only: the tickers wanted are buy, sell or new, not", value);
+    } else if (name == "--sort") {
+      out->sortField = value;  // the scan knows its fields
+      if (out->sortField.empty()) return usageError(command, "--sort: the field is empty:", value);
+    } else if (name == "--bullish-percent" || name == "--versus") {
+      (name == "--versus" ? out->versus : out->bullishFile) = value;
+      if (!*value) return usageError(command, "the file is empty:", value);
+    } else if (name == "--jobs") {
+      char* end = nullptr;
+      long n = strtol(value, &end, 10);
+      if (!*value || *end || n < 1 || n > 1024) return usageError(command, "--jobs: the threads are a whole number from 1 to 1024, not", value);
+      out->jobs = static_cast<int>(n);
     } else if (name == "--width") {
       char* end = nullptr;
       long w = strtol(value, &end, 10);
@@ -419,6 +480,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       else return usageError(command, "the colour is auto, always or never, not", value);
     }
   }
+  if (!haveInput && command == CMD_SCAN) return usageError(command, "no input: name the files or folders to scan", nullptr);
   if (!haveInput) return usageError(command, "no input: name a TICKER, a FILE or - for standard input", nullptr);
   if (out->boxSize == 0) out->boxSize = 1;
   if (out->reversal == 0) out->reversal = 3;
