@@ -1,8 +1,9 @@
 // boxfolio/bullish.cpp: the bullish percent.
 #include "boxfolio/bullish.h"
 
-#include <charconv>
 #include <cstdio>
+
+#include "boxfolio/pricetext.h"
 
 namespace {
 
@@ -79,13 +80,10 @@ std::string bullishCsv(std::span<const BullishDay> days) {
   std::string out = "date,percent,on_buy,tickers\n";
   out.reserve(out.size() + days.size() * 40);
   for (const BullishDay& d : days) {
-    char buf[96];
-    int n = snprintf(buf, sizeof buf, "%04d-%02d-%02d,", d.date / 10000, d.date / 100 % 100, d.date % 100);
-    // to_chars without a format: the shortest text that reads back as the same double.
-    char* e = std::to_chars(buf + n, buf + sizeof buf, d.percent).ptr;
-    n = static_cast<int>(e - buf);
-    n += snprintf(buf + n, sizeof buf - static_cast<size_t>(n), ",%u,%u\n", d.onBuy, d.tickers);
-    out.append(buf, static_cast<size_t>(n));
+    char buf[32];
+    out.append(buf, static_cast<size_t>(snprintf(buf, sizeof buf, "%04d-%02d-%02d,", d.date / 10000, d.date / 100 % 100, d.date % 100)));
+    appendShortest(&out, d.percent);
+    out.append(buf, static_cast<size_t>(snprintf(buf, sizeof buf, ",%u,%u\n", d.onBuy, d.tickers)));
   }
   return out;
 }

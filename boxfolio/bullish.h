@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "boxfolio/standin_analysis.h"
+#include "pnf/analysis.h"
 #include "pnf/pnf.h"
 
 // The signal a ticker is on from a row on: a buy or a sell signal's box was filled by it.

@@ -1,7 +1,11 @@
 // boxfolio/columns.cpp: `boxfolio columns`.
 #include "boxfolio/columns.h"
 
+#include "boxfolio/charting.h"
 #include "boxfolio/output.h"
+#include "common/report.h"
+#include "boxfolio/pricetext.h"
+#include "pnf/analysis.h"
 
 namespace {
 
@@ -110,10 +114,130 @@ std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, 
   return out;
 }
 
+namespace {
+
+// With --boxes, at most this many box rows: a column a bad tick carries a billion boxes is
+// refused rather than written out box by box.
+constexpr int64_t MAX_BOX_ROWS = 10000000;
+
+}  // namespace
+
+std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& request, bool json) {
+  const pnf::Chart& chart = input.chart;
+  const std::string scale = scaleName(chart.scale);
+  std::string out;
+  out.reserve(chart.columns.size() * 64 + 256);
+  if (json) {
+    out.append("{\"name\":");
+    appendJsonText(&out, input.name);
+    out.append(",\"scale\":");
+    appendJsonText(&out, scale);
+    out.append(",\"reversal\":");
+    appendInt(&out, chart.reversal);
+    out.append(",\"method\":\"");
+    out.append(methodName(chart.method));
+    out.append("\",\"rows\":");
+    appendInt(&out, chart.rows);
+    out.append(",\"columns\":[\n");
+  } else if (request.boxes) {
+    out.append("column,direction,price,time\n");
+  } else {
+    out.append("column,direction,bottom,top,boxes,first,last,scale,signal\n");
+  }
+  for (size_t i = 0; i < chart.columns.size(); i++) {
+    const pnf::Column& c = chart.columns[i];
+    const char* direction = c.rising ? "X" : "O";
+    const pnf::BoxRun& firstRun = chart.runs[c.firstRun];
+    const pnf::BoxRun& lastRun = chart.runs[c.firstRun + c.runCount - 1];
+    if (json) {
+      out.append("{\"column\":");
+      appendInt(&out, static_cast<int64_t>(i) + 1);
+      out.append(",\"direction\":\"");
+      out.append(direction);
+      out.append("\",\"bottom\":");
+      appendLevelPrice(&out, chart.scale, c.bottom);
+      out.append(",\"top\":");
+      appendLevelPrice(&out, chart.scale, c.top);
+      out.append(",\"boxes\":");
+      appendInt(&out, c.boxes());
+      out.append(",\"first\":\"");
+      appendTime(&out, firstRun.time);
+      out.append("\",\"last\":\"");
+      appendTime(&out, lastRun.time);
+      out.append("\",\"signal\":\"");
+      out.append(pnf::patternName(pnf::signalAt(chart, i)));
+      out.push_back('"');
+      if (request.boxes) {
+        // Each box in the order the column filled it, with the time of the row that did.
+        out.append(",\"filled\":[");
+        for (int64_t n = 0; n < c.boxes(); n++) {
+          const pnf::Level k = c.rising ? c.bottom + n : c.top - n;
+          out.append(n ? ",{\"price\":" : "{\"price\":");
+          appendLevelPrice(&out, chart.scale, k);
+          out.append(",\"time\":\"");
+          appendTime(&out, pnf::boxAt(chart, c, k).time);
+          out.append("\"}");
+        }
+        out.push_back(']');
+      }
+      out.append(i + 1 < chart.columns.size() ? "},\n" : "}\n");
+    } else if (request.boxes) {
+      for (int64_t n = 0; n < c.boxes(); n++) {
+        const pnf::Level k = c.rising ? c.bottom + n : c.top - n;
+        appendInt(&out, static_cast<int64_t>(i) + 1);
+        out.push_back(',');
+        out.append(direction);
+        out.push_back(',');
+        appendLevelPrice(&out, chart.scale, k);
+        out.push_back(',');
+        appendTime(&out, pnf::boxAt(chart, c, k).time);
+        out.push_back('\n');
+      }
+    } else {
+      appendInt(&out, static_cast<int64_t>(i) + 1);
+      out.push_back(',');
+      out.append(direction);
+      out.push_back(',');
+      appendLevelPrice(&out, chart.scale, c.bottom);
+      out.push_back(',');
+      appendLevelPrice(&out, chart.scale, c.top);
+      out.push_back(',');
+      appendInt(&out, c.boxes());
+      out.push_back(',');
+      appendTime(&out, firstRun.time);
+      out.push_back(',');
+      appendTime(&out, lastRun.time);
+      out.push_back(',');
+      out.append(scale);
+      out.push_back(',');
+      out.append(pnf::patternName(pnf::signalAt(chart, i)));
+      out.push_back('\n');
+    }
+  }
+  if (json) out.append("]}\n");
+  return out;
+}
+
 int columnsMain(int argc, char** argv) {
   BoxRequest request;
   int status = parseRequest(CMD_COLUMNS, argc, argv, &request);
   if (status >= 0) return status;
+  if (request.scale != SCALE_CHART) {
+    ChartedInput input;
+    if (!chartRequest(request, &input)) return 1;
+    if (request.boxes) {
+      int64_t total = 0;
+      for (const pnf::Column& c : input.chart.columns) total += c.boxes();
+      if (total > MAX_BOX_ROWS) {
+        fprintf(stderr, "boxfolio: %s: the columns hold %lld boxes; --boxes writes at most %lld\n",
+                printableName(input.file.c_str()).c_str(), static_cast<long long>(total),
+                static_cast<long long>(MAX_BOX_ROWS));
+        return 1;
+      }
+    }
+    if (input.chart.columns.empty()) noteNoColumns(input);
+    return writeOutput(request.output, chartColumnsDocument(input, request, wantsJson(request))) ? 0 : 1;
+  }
   DaySeries series;
   BuiltColumns built;
   if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ROWS, &built)) return 1;

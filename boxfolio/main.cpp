@@ -6,6 +6,7 @@
 #include "boxfolio/draw.h"
 #include "boxfolio/import.h"
 #include "boxfolio/scan.h"
+#include "boxfolio/signals.h"
 #include "boxfolio/textchart.h"
 #include "common/cmdline.h"
 
@@ -20,6 +21,7 @@ void printUsage(FILE* out) {
       "  draw      the chart as chart shows it, as PNG, PBM or SVG\n"
       "  columns   the point-and-figure columns as CSV or JSON\n"
       "  text      a classic text point-and-figure chart\n"
+      "  signals   the chart's signals, patterns, trend lines and objectives\n"
       "\n"
       "boxfolio <command> --help tells more; see also boxfolio(1).\n",
       out);
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "draw") == 0) return drawMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "columns") == 0) return columnsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "text") == 0) return textMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "signals") == 0) return signalsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "scan") == 0) return scanMain(argc - 1, argv + 1);
   // The name as typed, every byte that is not printable ASCII as \xNN.
   std::fputs("boxfolio: unknown command '", stderr);

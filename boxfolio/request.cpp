@@ -114,6 +114,7 @@ const char* const kColumnsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
@@ -360,6 +361,15 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
                          {"--ticker-from", N},     {"--new-since", N},        {"--only", N},
                          {"--sort", N},            {"--bullish-percent", N},  {"--versus", N},
                          {"--jobs", N}};
+    // Switches, which take no value.
+    if (name == "--boxes" && command == CMD_COLUMNS && !value) {
+      out->boxes = true;
+      continue;
+    }
+    if (name == "--status" && command == CMD_SIGNALS && !value) {
+      out->status = true;
+      continue;
+    }
     bool takesValue = false;
     for (const Option& o : options)
       if (name == o.name && (o.commands >> command & 1)) takesValue = true;

@@ -30,6 +30,8 @@ struct BoxRequest {
   int atrRows;            // atr: N
   int reversalBoxes;      // the library's reversal, a whole number of boxes (default 3)
   bool closeAdj;          // --close adj: the CSV's adjusted close is the close
+  bool boxes;             // columns --boxes: a row for every box
+  bool status;            // signals --status: the status of the last column after the events
   int fromDate, toDate;   // YYYYMMDD; 0 when not given
   int sinceDate;          // signals --since: YYYYMMDD, 0 when not given
   Method method;

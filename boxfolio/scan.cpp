@@ -30,7 +30,9 @@
 #include <thread>
 
 #include "boxfolio/bullish.h"
+#include "boxfolio/charting.h"
 #include "boxfolio/output.h"
+#include "boxfolio/pricetext.h"
 #include "boxfolio/relative.h"
 #include "boxfolio/standin_load.h"
 #include "common/report.h"
@@ -39,6 +41,7 @@
 
 ChartSummary summarizeChart(const pnf::Chart& chart, const pnf::Analysis& a) {
   ChartSummary s;
+  s.scale = chart.scale;
   s.rows = chart.rows;
   s.lastTime = chart.last.time;
   s.lastClose = chart.last.close;
@@ -53,14 +56,14 @@ ChartSummary summarizeChart(const pnf::Chart& chart, const pnf::Analysis& a) {
   s.hasColumn = true;
   s.rising = c.rising;
   s.boxes = c.boxes();
-  s.columnPrice = pnf::levelPrice(chart.scale, c.rising ? c.top : c.bottom);
+  s.columnLevel = c.end();
   s.line = a.line.kind;
-  if (s.line != pnf::LineKind::None) s.linePrice = pnf::levelPrice(chart.scale, a.line.lastLevel);
+  if (s.line != pnf::LineKind::None) s.lineLevel = a.line.lastLevel;
   if (!a.openObjectives.empty()) {
     s.hasObjective = true;
     s.objective = a.events[a.openObjectives.front()].target;
   }
-  s.reversePrice = a.reversePrice;
+  s.reverseLevel = a.reverseLevel;
   return s;
 }
 
@@ -80,21 +83,6 @@ const char* const kFieldNames[F_COUNT] = {"ticker",  "time",      "close",     "
                                           "reverse", "new",       "rs",        "rs_column", "rs_boxes", "rs_signal",
                                           "rs_since", "rs_pattern"};
 
-void appendNumber(std::string* out, double v) {
-  char buf[64];
-  out->append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-void appendTime(std::string* out, pnf::Time t) {
-  char buf[32];
-  const int32_t d = pnf::timeDate(t);
-  const int64_t hms = t % 1000000;
-  int n = snprintf(buf, sizeof buf, "%04d-%02d-%02d", d / 10000, d / 100 % 100, d % 100);
-  if (hms)
-    n += snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "T%02d:%02d:%02d", static_cast<int>(hms / 10000),
-                  static_cast<int>(hms / 100 % 100), static_cast<int>(hms % 100));
-  out->append(buf, static_cast<size_t>(n));
-}
 
 // The text of a field of a row (nothing for an empty one), and its kind; *number too for
 // FIELD_NUMBER.
@@ -103,9 +91,16 @@ FieldKind fieldValue(const ScanRow& r, int f, std::string* text, double* number)
   const bool rs = f >= F_RS;
   const ChartSummary& s = rs ? r.versus : r.chart;
   if (rs && !r.hasVersus) return FIELD_EMPTY;
+  // Prices as every chartist's command writes them: a level's with the level's decimals, a
+  // computed one (an objective) with those of the level nearest, a close as it was read.
   auto num = [&](double v) {
     *number = v;
-    appendNumber(text, v);
+    appendShortest(text, v);
+    return FIELD_NUMBER;
+  };
+  auto level = [&](pnf::Level k) {
+    *number = pnf::levelPrice(s.scale, k);
+    appendLevelPrice(text, s.scale, k);
     return FIELD_NUMBER;
   };
   auto txt = [&](const char* v) {
@@ -121,7 +116,7 @@ FieldKind fieldValue(const ScanRow& r, int f, std::string* text, double* number)
     case F_RS_COLUMN: return s.hasColumn ? txt(s.rising ? "X" : "O") : FIELD_EMPTY;
     case F_BOXES:
     case F_RS_BOXES: return s.hasColumn ? num(static_cast<double>(s.boxes)) : FIELD_EMPTY;
-    case F_COLUMN_PRICE: return s.hasColumn ? num(s.columnPrice) : FIELD_EMPTY;
+    case F_COLUMN_PRICE: return s.hasColumn ? level(s.columnLevel) : FIELD_EMPTY;
     case F_SIGNAL:
     case F_RS_SIGNAL: return txt(s.signal > 0 ? "buy" : s.signal < 0 ? "sell" : "");
     case F_SINCE:
@@ -132,9 +127,16 @@ FieldKind fieldValue(const ScanRow& r, int f, std::string* text, double* number)
     case F_PATTERN:
     case F_RS_PATTERN: return txt(pnf::patternName(s.pattern));
     case F_LINE: return txt(pnf::lineKindName(s.line));
-    case F_LINE_PRICE: return s.line != pnf::LineKind::None ? num(s.linePrice) : FIELD_EMPTY;
-    case F_OBJECTIVE: return s.hasObjective ? num(s.objective) : FIELD_EMPTY;
-    case F_REVERSE: return s.hasColumn ? num(s.reversePrice) : FIELD_EMPTY;
+    case F_LINE_PRICE: return s.line != pnf::LineKind::None ? level(s.lineLevel) : FIELD_EMPTY;
+    case F_OBJECTIVE:
+      if (!s.hasObjective) return FIELD_EMPTY;
+      *number = s.objective;
+      appendPrice(text, s.objective,
+                  s.scale.kind == pnf::ScaleKind::Percent && !(s.objective > 0)
+                      ? 4
+                      : levelDecimals(s.scale, pnf::levelDown(s.scale, s.objective)));
+      return FIELD_NUMBER;
+    case F_REVERSE: return s.hasColumn ? level(s.reverseLevel) : FIELD_EMPTY;
     case F_NEW: text->assign(r.isNew ? "yes" : "no"); return FIELD_BOOL;
     default: return FIELD_EMPTY;
   }
@@ -319,7 +321,7 @@ struct FileResult {
 // The state of one thread: the buffers of the file in hand, reused for the next.
 struct Worker {
   std::vector<pnf::Row> rows, rsRows;
-  pnf::Builder builder, rsBuilder;
+  pnf::Chart chart, rsChart;
   pnf::Analysis analysis, rsAnalysis;
   std::vector<SignalChange> changes;
   BullishTally tally;
@@ -333,6 +335,7 @@ struct Scan {
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0}, finished{0};
   std::vector<pnf::Row> benchmark;
+  BoxRequest versusRequest;  // the request on a close-only series: the relative strength's
   bool bullish = false;
   std::mutex lock;
   std::condition_variable allDone;
@@ -346,46 +349,16 @@ std::string baseName(const std::string& path) {
   return base;
 }
 
-pnf::Method methodOf(const BoxRequest& r) {
-  return r.method == METHOD_CLOSE ? pnf::Method::Close : r.method == METHOD_LOWHIGH ? pnf::Method::LowHigh : pnf::Method::HighLow;
-}
-
-bool scaleOf(const BoxRequest& r, std::span<const pnf::Row> rows, pnf::Scale* scale) {
-  switch (r.scale) {
-    case SCALE_FIXED: *scale = pnf::fixedScale(r.scaleValue); return true;
-    case SCALE_PERCENT: *scale = pnf::percentScale(r.scaleValue); return true;
-    case SCALE_ATR: return pnf::atrScale(rows, r.atrRows, scale);
-    default: *scale = pnf::traditionalScale(); return true;
-  }
-}
-
-const char* buildErrorText(pnf::BuildError e) {
-  switch (e) {
-    case pnf::BuildError::PriceNotPositive: return "a price at or below 0 has no box on a percent scale";
-    case pnf::BuildError::NotANumber: return "a price that is no number";
-    case pnf::BuildError::OutOfRange: return "a price too far from 0 for the scale";
-    default: return "";
-  }
-}
-
-// Charts rows: false with the message when they cannot be.
-bool chartRows(const BoxRequest& r, std::span<const pnf::Row> rows, const std::string& path, const char* what,
-               pnf::Builder* b, pnf::Analysis* a, std::string* message) {
-  pnf::Scale scale;
-  if (!scaleOf(r, rows, &scale)) {
-    *message = "boxfolio: " + path + ": " + what + "atr gives no box (the prices never move)";
+// Charts rows on the request's scale and analyses the chart: false with the message when
+// they cannot be charted.
+bool chartAndRead(const BoxRequest& r, std::span<const pnf::Row> rows, const std::string& path, pnf::Chart* chart,
+                  pnf::Analysis* a, std::string* message) {
+  message->clear();
+  if (!chartRows(rows, r, path, chart, message)) {
+    if (!message->empty() && message->back() == '\n') message->pop_back();
     return false;
   }
-  pnf::builderStart(b, scale, r.method == METHOD_CLOSE || *what ? pnf::Method::Close : methodOf(r), r.reversalBoxes);
-  for (const pnf::Row& row : rows) {
-    if (!pnf::builderFeed(b, row)) {
-      std::string when;
-      appendTime(&when, row.time);
-      *message = "boxfolio: " + path + ": " + what + "the row of " + when + ": " + buildErrorText(b->error);
-      return false;
-    }
-  }
-  pnf::analyzeChart(b->chart, a);
+  pnf::analyzeChart(*chart, a);
   return true;
 }
 
@@ -403,11 +376,11 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
     result.message = "boxfolio: " + path + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to" : "");
     return;
   }
-  if (!chartRows(r, w->rows, path, "", &w->builder, &w->analysis, &result.message)) return;
+  if (!chartAndRead(r, w->rows, path, &w->chart, &w->analysis, &result.message)) return;
   ScanRow& row = result.row;
   row.ticker = r.tickerFrom == TICKER_FROM_HEADER && !w->symbol.empty() ? w->symbol : baseName(path);
   row.file = path;
-  row.chart = summarizeChart(w->builder.chart, w->analysis);
+  row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
     tallyTicker(w->rows, w->changes, &w->tally);
@@ -416,8 +389,10 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
     relativeStrength(w->rows, scan->benchmark, &w->rsRows);
     row.hasVersus = true;
     if (!w->rsRows.empty()) {
-      if (!chartRows(r, w->rsRows, path, "relative strength: ", &w->rsBuilder, &w->rsAnalysis, &result.message)) return;
-      row.versus = summarizeChart(w->rsBuilder.chart, w->rsAnalysis);
+      if (!chartAndRead(scan->versusRequest, w->rsRows, path + " against " + r.versus, &w->rsChart, &w->rsAnalysis,
+                        &result.message))
+        return;
+      row.versus = summarizeChart(w->rsChart, w->rsAnalysis);
     }
   }
   result.ok = true;
@@ -527,6 +502,8 @@ int scanMain(int argc, char** argv) {
   Scan scan;
   scan.request = &request;
   scan.bullish = !request.bullishFile.empty();
+  scan.versusRequest = request;
+  scan.versusRequest.method = METHOD_CLOSE;
   std::vector<std::string> listErrors;
   for (const std::string& p : request.inputs) {
     struct stat st{};
@@ -618,7 +595,7 @@ int scanMain(int argc, char** argv) {
     if (!days.empty()) {
       const BullishDay& last = days.back();
       summary += "; bullish percent ";
-      appendNumber(&summary, last.percent);
+      appendShortest(&summary, last.percent);
       char date[16];
       snprintf(date, sizeof date, "%04d-%02d-%02d", last.date / 10000, last.date / 100 % 100, last.date % 100);
       summary += std::string(" on ") + date + ": " + bullishStatusName(bullishStatus(days));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "boxfolio/request.h"
-#include "boxfolio/standin_analysis.h"
+#include "pnf/analysis.h"
 #include "pnf/pnf.h"
 
 // argv[0] is "scan". Returns the exit status (0 done, 1 a file skipped or the output not
@@ -19,18 +19,19 @@ struct ChartSummary {
   int64_t rows = 0;
   pnf::Time lastTime = 0;
   double lastClose = 0;
+  pnf::Scale scale;        // the chart's (an atr scale as the fixed box it came to)
   bool hasColumn = false;  // false: no column (nothing below is set but the signal, which is none)
   bool rising = false;     // the current column: X or O
   int64_t boxes = 0;
-  double columnPrice = 0;  // its top (X) or bottom (O)
+  pnf::Level columnLevel = 0;  // its top (X) or bottom (O)
   int signal = 0;          // the signal in force: 1 buy, -1 sell, 0 none
   pnf::Time signalTime = 0;
   pnf::Pattern pattern = pnf::Pattern::None;
   pnf::LineKind line = pnf::LineKind::None;  // the trend line in force
-  double linePrice = 0;    // its level in the last column
+  pnf::Level lineLevel = 0;  // its level in the last column
   bool hasObjective = false;
   double objective = 0;    // the latest open objective
-  double reversePrice = 0; // the price that would reverse the current column
+  pnf::Level reverseLevel = 0;  // the box that would reverse the current column
 };
 
 // From a chart and its analysis. Pure.

@@ -137,10 +137,23 @@ struct Builder {
   BuildError error = BuildError::None;
   int64_t errorRow = -1;
   // The state between rows: the builder's own (its fields may change with its implementation).
-  int64_t next = 0;    // the number of the next row
-  Level first = 0;     // k0: the first row's box, until the first column is made
+  enum class Phase : uint8_t { NoRow, FirstBox, Rising, Falling };
+  Phase phase = Phase::NoRow;
+  Level first = 0;  // k0: the first row's box, until the first column is made
   Time firstTime = 0;
-  bool started = false;
+  // The two levels a row may reach next (up: the next box of an X column, or an O column's
+  // reversal; down the other way), and the prices below (above) which a price surely does
+  // not reach them: a row within both moves nothing and costs two comparisons.
+  Level upLevel = 0, downLevel = 0;
+  double upCut = 0, downCut = 0;
+  double floorPrice = 0;  // a price must be above it (0 on a percent scale)
+  // The prices of the levels looked at lately (traditional and percent scales), by k modulo
+  // the table's size: a crossing finds its levels here rather than by pow or the bands.
+  struct LevelSlot {
+    Level k;
+    double price;
+  };
+  std::vector<LevelSlot> levels;
 };
 
 void builderStart(Builder* b, const Scale& scale, Method method, int reversal);

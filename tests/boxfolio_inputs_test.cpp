@@ -61,7 +61,7 @@ TEST(BoxfolioInputs, EveryWayInGivesTheSameColumns) {
 // writes from it, whose two-digit years go on past 2000.
 TEST(BoxfolioInputs, DaysAfter1999) {
   rely::Workdir dir;
-  boxrun::Run r = boxfolio({"columns", kMsftCsv, "--box", "2"});
+  boxrun::Run r = boxfolio({"columns", kMsftCsv, "--scale", "chart", "--box", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = linesOf(r.out);
   ASSERT_GT(lines.size(), 5u);
@@ -69,7 +69,7 @@ TEST(BoxfolioInputs, DaysAfter1999) {
   // The last column's last move: in the last week of the series.
   EXPECT_EQ(lines.back().substr(lines.back().size() - 10, 9), "2001-09-2");
   ASSERT_EQ(boxfolio({"import", kMsftCsv, "--ticker", "MSFT"}).status, 0);
-  r = boxfolio({"columns", "MSFT", "--box", "2", "--format", "json"});
+  r = boxfolio({"columns", "MSFT", "--scale", "chart", "--box", "2", "--format", "json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"first\":\"2000-09-27\""), std::string::npos);
   EXPECT_NE(r.out.find("\"last\":\"2001-09-2"), std::string::npos);

@@ -16,7 +16,7 @@
 
 #include "boxfolio/bullish.h"
 #include "boxfolio/relative.h"
-#include "boxfolio/standin_analysis.h"
+#include "pnf/analysis.h"
 #include "pnf/pnf.h"
 #include "support/boxfolio_run.h"
 #include "support/tempdir.h"
@@ -57,23 +57,6 @@ std::string closeCsv(const std::vector<double>& closes, int firstDay = 0) {
   }
   return s;
 }
-
-// The rows as the library takes them, from the same closes.
-std::vector<pnf::Row> closeRows(const std::vector<double>& closes, int firstDay = 0) {
-  std::vector<pnf::Row> rows;
-  for (size_t i = 0; i < closes.size(); i++) {
-    const int d = weekday(firstDay + static_cast<int>(i));
-    rows.push_back(pnf::Row{pnf::makeTime(d / 10000, d / 100 % 100, d % 100), closes[i], closes[i], closes[i]});
-  }
-  return rows;
-}
-
-std::string shortest(double v) {
-  char buf[64];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-std::string timeText(pnf::Time t) { return isoOf(pnf::timeDate(t)); }
 
 // The scan's CSV as one map of field to value per row, by ticker.
 std::map<std::string, std::map<std::string, std::string>> rowsByTicker(const std::string& csv) {
@@ -123,7 +106,22 @@ std::vector<std::string> withOptions(std::vector<std::string> args, const std::v
   return args;
 }
 
-TEST(BoxfolioScan, EveryRowIsTheLibrarysChartOfItsFile) {
+// The status fields of `boxfolio signals --status FILE`: the rows after the blank line.
+std::map<std::string, std::string> signalsStatus(const std::string& file, const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"signals", file, "--status"};
+  args.insert(args.end(), options.begin(), options.end() - 2);  // not scan's --format
+  const boxrun::Run run = boxfolio(args);
+  std::map<std::string, std::string> f;
+  const size_t blank = run.out.find("\n\n");
+  if (run.status != 0 || blank == std::string::npos) return f;
+  for (const std::string& line : linesOf(run.out.substr(blank + 2))) {
+    const size_t comma = line.find(',');
+    f[line.substr(0, comma)] = line.substr(comma + 1);
+  }
+  return f;
+}
+
+TEST(BoxfolioScan, EveryRowIsWhatSignalsSaysOfItsFile) {
   TempDir dir;
   makeMarket("market");
   const boxrun::Run run = boxfolio(withOptions({"scan", "market"}, kMarketOptions));
@@ -139,46 +137,29 @@ TEST(BoxfolioScan, EveryRowIsTheLibrarysChartOfItsFile) {
   for (const Ticker& t : kMarket) {
     SCOPED_TRACE(t.name);
     const std::map<std::string, std::string>& row = rows.at(t.name);
-    // What the library says of the same rows.
-    pnf::Chart chart;
-    ASSERT_EQ(pnf::buildChart(closeRows(t.closes), pnf::fixedScale(1), pnf::Method::Close, 3, &chart), pnf::BuildError::None);
-    pnf::Analysis a;
-    pnf::analyzeChart(chart, &a);
-    EXPECT_EQ(row.at("time"), isoOf(weekday(static_cast<int>(t.closes.size()) - 1)));
-    EXPECT_EQ(row.at("close"), shortest(t.closes.back()));
     // By hand: the signal each ticker was made for.
     EXPECT_EQ(row.at("signal"), t.signal);
     EXPECT_EQ(row.at("pattern"), t.pattern);
-    if (chart.columns.empty()) {
-      EXPECT_EQ(row.at("column"), "");
-      EXPECT_EQ(row.at("boxes"), "");
-      EXPECT_EQ(row.at("reverse"), "");
-    } else {
-      const pnf::Column& c = chart.columns.back();
-      EXPECT_EQ(row.at("column"), c.rising ? "X" : "O");
-      EXPECT_EQ(row.at("boxes"), std::to_string(c.boxes()));
-      EXPECT_EQ(row.at("column_price"), shortest(pnf::levelPrice(chart.scale, c.rising ? c.top : c.bottom)));
-      EXPECT_EQ(row.at("reverse"), shortest(a.reversePrice));
-    }
-    if (a.signal == pnf::NO_INDEX) {
-      EXPECT_EQ(row.at("since"), "");
-      EXPECT_EQ(row.at("new"), "no");
-    } else {
-      const pnf::Event& e = a.events[a.signal];
-      EXPECT_EQ(row.at("signal"), e.kind == pnf::EventKind::BuySignal ? "buy" : "sell");
-      EXPECT_EQ(row.at("since"), timeText(e.time));
-      EXPECT_EQ(row.at("pattern"), pnf::patternName(e.pattern));
-      EXPECT_EQ(row.at("new"), pnf::timeDate(e.time) >= lastDay ? "yes" : "no");
-    }
-    EXPECT_EQ(row.at("line"), pnf::lineKindName(a.line.kind));
-    if (a.line.kind != pnf::LineKind::None) {
-      EXPECT_EQ(row.at("line_price"), shortest(pnf::levelPrice(chart.scale, a.line.lastLevel)));
-    }
-    if (a.openObjectives.empty()) {
-      EXPECT_EQ(row.at("objective"), "");
-    } else {
-      EXPECT_EQ(row.at("objective"), shortest(a.events[a.openObjectives.front()].target));
-    }
+    EXPECT_EQ(row.at("time"), isoOf(weekday(static_cast<int>(t.closes.size()) - 1)));
+    // What signals says of the same file.
+    std::map<std::string, std::string> st = signalsStatus(std::string("market/") + t.name + ".csv", kMarketOptions);
+    ASSERT_FALSE(st.empty());
+    auto get = [&](const char* name) { return st.count(name) ? st.at(name) : std::string(); };
+    EXPECT_EQ(row.at("time"), get("last_time"));
+    EXPECT_EQ(row.at("close"), get("last_close"));
+    EXPECT_EQ(row.at("column"), get("direction"));
+    EXPECT_EQ(row.at("boxes"), get("boxes"));
+    EXPECT_EQ(row.at("column_price"), get(row.at("column") == "X" ? "top" : "bottom"));
+    EXPECT_EQ(row.at("signal"), get("signal") == "none" ? "" : get("signal"));
+    EXPECT_EQ(row.at("since"), get("signal_since"));
+    EXPECT_EQ(row.at("pattern"), get("signal_pattern"));
+    EXPECT_EQ(row.at("line"), get("line") == "none" ? "" : get("line"));
+    EXPECT_EQ(row.at("line_price"), get("line_price"));
+    const std::string objectives = get("open_objectives");
+    EXPECT_EQ(row.at("objective"), objectives.substr(0, objectives.find(' ')));
+    EXPECT_EQ(row.at("reverse"), get("reverse_price"));
+    const bool isNew = !row.at("since").empty() && row.at("since") >= isoOf(lastDay);
+    EXPECT_EQ(row.at("new"), isNew ? "yes" : "no");
   }
 }
 
@@ -279,7 +260,7 @@ TEST(BoxfolioScan, BullishPercentWithIntradayRowsTakesEachDaysLastRow) {
       boxfolio({"scan", "intra", "--scale", "fixed:1", "--reversal", "1", "--method", "close", "--bullish-percent", "bp.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(readBytes("bp.csv"), "date,percent,on_buy,tickers\n2024-01-01,0,0,1\n2024-01-02,0,0,2\n2024-01-03,0,0,2\n");
-  EXPECT_NE(run.out.find("\nA,2024-01-03T10:00:00,9,O,3,9,sell,2024-01-02T15:00:00,double bottom breakdown,"), std::string::npos)
+  EXPECT_NE(run.out.find("\nA,2024-01-03 10:00,9,O,3,9,sell,2024-01-02 15:00,double bottom breakdown,"), std::string::npos)
       << run.out;
 }
 

@@ -1,6 +1,4 @@
 #pragma once
-// boxfolio/standin_analysis.h: the analysis interface until pnf/analysis.h is on main (a copy of
-// its header; scan.h includes this one in its place).
 // pnf/analysis.h: reading a finished chart as a chartist does: its buy and sell signals and
 // the patterns they complete, high and low poles, bull and bear traps, the 45-degree trend
 // lines, the price objectives of the vertical count, and the status of the last column.

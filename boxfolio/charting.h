@@ -1,0 +1,35 @@
+#pragma once
+// boxfolio/charting.h: a request's input charted on the library: the rows read, the scale
+// resolved (an atr scale's box from the rows), the columns built. The glue every chartist's
+// command (columns, signals, text, view, plot) starts from.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "boxfolio/request.h"
+#include "boxfolio/series.h"
+#include "pnf/pnf.h"
+
+struct ChartedInput {
+  std::string name;  // for titles: the ticker, or the file's name without its extension
+  std::string file;  // the file as messages name it ("-" for standard input)
+  std::vector<pnf::Row> rows;  // the rows charted (--from/--to applied), in time order
+  pnf::Chart chart;            // on the resolved scale; chart.scale is what it was built on
+};
+
+// Charts rows in memory with the request's scale, method and reversal. Messages ("boxfolio:
+// FILE:LINE: ...") go into `messages`; false when the rows cannot be charted (a price <= 0 on a
+// percent scale, no atr box). A chart of zero columns is no failure.
+bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const std::string& file, pnf::Chart* out,
+               std::string* messages);
+
+// Reads the request's input and charts it. False with the message on stderr.
+bool chartRequest(const BoxRequest& request, ChartedInput* out);
+
+// When a chart has no column: the note on stderr that says why ("no price of the N rows fills
+// a second box ..."), which is no failure of the program.
+void noteNoColumns(const ChartedInput& input);
+
+// A row's time as the outputs write it: YYYY-MM-DD, and " HH:MM" or " HH:MM:SS" for a time of
+// day.
+void appendTime(std::string* out, pnf::Time time);

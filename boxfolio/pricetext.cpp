@@ -1,0 +1,121 @@
+// boxfolio/pricetext.cpp: prices of levels as the chartist's commands write them.
+#include "boxfolio/pricetext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+int boxDecimals(double box) {
+  double scaled = std::fabs(box);
+  for (int d = 0; d < 8; d++) {
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::fmax(1.0, scaled)) return d;
+    scaled *= 10;
+  }
+  return 8;
+}
+
+int levelDecimals(const pnf::Scale& scale, pnf::Level k) {
+  switch (scale.kind) {
+    case pnf::ScaleKind::Fixed:
+      return boxDecimals(scale.box);
+    case pnf::ScaleKind::Traditional: {
+      // The box of the band the level lies in, or of the band above it at a band edge.
+      const double below = pnf::boxBelow(scale, k), above = pnf::boxBelow(scale, k + 1);
+      const int a = boxDecimals(below), b = boxDecimals(above);
+      return a > b ? a : b;
+    }
+    case pnf::ScaleKind::Percent:
+      break;
+  }
+  const double price = pnf::levelPrice(scale, k);
+  if (!(price > 0)) return 4;
+  const int d = 4 - static_cast<int>(std::floor(std::log10(price)));
+  return d < 0 ? 0 : d > 8 ? 8 : d;
+}
+
+char* putPrice(char* p, double price, int decimals) {
+  if (!std::isfinite(price)) {
+    std::memcpy(p, "nan", 3);
+    return p + 3;
+  }
+  if (decimals < 0) decimals = 0;
+  if (decimals > 8) decimals = 8;
+  // Very large prices: the whole number (a fixed box of 1e10 has no decimals to lose).
+  char buf[PRICE_TEXT_MAX + 8];
+  int n = std::fabs(price) < 1e17 ? std::snprintf(buf, sizeof buf, "%.*f", decimals, price)
+                                  : std::snprintf(buf, sizeof buf, "%.0f", price);
+  if (n < 0) n = 0;
+  if (n > PRICE_TEXT_MAX) n = PRICE_TEXT_MAX;
+  const char* text = buf;
+  // "-0.00" is 0.
+  bool allZero = buf[0] == '-';
+  for (int i = 1; allZero && i < n; i++)
+    if (buf[i] != '0' && buf[i] != '.') allZero = false;
+  if (allZero) {
+    text++;
+    n--;
+  }
+  std::memcpy(p, text, static_cast<size_t>(n));
+  return p + n;
+}
+
+void appendPrice(std::string* out, double price, int decimals) {
+  char buf[PRICE_TEXT_MAX];
+  out->append(buf, putPrice(buf, price, decimals));
+}
+
+void appendLevelPrice(std::string* out, const pnf::Scale& scale, pnf::Level k) {
+  appendPrice(out, pnf::levelPrice(scale, k), levelDecimals(scale, k));
+}
+
+void appendShortest(std::string* out, double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (r.ec == std::errc{}) {
+    out->append(buf, r.ptr);
+    return;
+  }
+  const auto g = std::to_chars(buf, buf + sizeof buf, value);
+  out->append(buf, g.ptr);
+}
+
+pnf::Scale requestScale(const BoxRequest& request) {
+  switch (request.scale) {
+    case SCALE_FIXED: return pnf::fixedScale(request.scaleValue);
+    case SCALE_PERCENT: return pnf::percentScale(request.scaleValue);
+    default: return pnf::traditionalScale();
+  }
+}
+
+pnf::Method requestMethod(const BoxRequest& request) {
+  switch (request.method) {
+    case METHOD_CLOSE: return pnf::Method::Close;
+    case METHOD_LOWHIGH: return pnf::Method::LowHigh;
+    default: return pnf::Method::HighLow;
+  }
+}
+
+const char* methodName(pnf::Method method) {
+  switch (method) {
+    case pnf::Method::Close: return "close";
+    case pnf::Method::LowHigh: return "lowhigh";
+    default: return "highlow";
+  }
+}
+
+std::string scaleName(const pnf::Scale& scale) {
+  std::string s;
+  switch (scale.kind) {
+    case pnf::ScaleKind::Traditional: return "traditional";
+    case pnf::ScaleKind::Fixed:
+      s = "fixed:";
+      appendShortest(&s, scale.box);
+      return s;
+    case pnf::ScaleKind::Percent:
+      s = "percent:";
+      appendShortest(&s, scale.percent);
+      return s;
+  }
+  return s;
+}

@@ -1,0 +1,282 @@
+// boxfolio/signals.cpp: `boxfolio signals`.
+#include "boxfolio/signals.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "boxfolio/output.h"
+#include "boxfolio/pricetext.h"
+#include "common/report.h"
+
+namespace {
+
+bool wantsJson(const BoxRequest& request) {
+  if (request.format == FORMAT_JSON) return true;
+  if (request.format == FORMAT_CSV) return false;
+  const std::string& o = request.output;
+  return o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0;
+}
+
+void appendJsonString(std::string* out, const std::string& text) {
+  out->push_back('"');
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20 || c >= 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      out->append("\\u00");
+      out->push_back(hex[c >> 4]);
+      out->push_back(hex[c & 15]);
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+  out->push_back('"');
+}
+
+bool isObjective(const pnf::Event& e) {
+  return e.kind == pnf::EventKind::BullishObjective || e.kind == pnf::EventKind::BearishObjective;
+}
+
+// What names an event beyond its kind: a signal's pattern, a line's kind.
+const char* eventDetail(const pnf::Event& e) {
+  if (e.kind == pnf::EventKind::BuySignal || e.kind == pnf::EventKind::SellSignal) return pnf::patternName(e.pattern);
+  if (e.kind == pnf::EventKind::LineStart || e.kind == pnf::EventKind::LineBreak) return pnf::lineKindName(e.line);
+  return "";
+}
+
+// An objective's price has no level of its own: the decimals of the level it came nearest.
+int priceDecimals(const pnf::Chart& chart, double price) {
+  if (chart.scale.kind == pnf::ScaleKind::Percent && !(price > 0)) return 4;
+  return levelDecimals(chart.scale, pnf::levelDown(chart.scale, price));
+}
+
+void appendColumnNumber(std::string* out, size_t column) {
+  if (column != pnf::NO_INDEX) appendInt(out, static_cast<int64_t>(column) + 1);
+}
+
+// The fields of the status, in order, as (name, value) pairs; a value "" is no value.
+std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput& input, const pnf::Analysis& a) {
+  const pnf::Chart& chart = input.chart;
+  std::vector<std::pair<std::string, std::string>> f;
+  std::string v;
+  f.push_back({"rows", std::to_string(chart.rows)});
+  if (chart.rows) {
+    appendTime(&v, chart.last.time);
+    f.push_back({"last_time", v});
+    v.clear();
+    appendShortest(&v, chart.last.close);
+    f.push_back({"last_close", v});
+  }
+  if (!a.hasColumn) return f;
+  const pnf::Column& last = chart.columns.back();
+  f.push_back({"column", std::to_string(chart.columns.size())});
+  f.push_back({"direction", last.rising ? "X" : "O"});
+  f.push_back({"boxes", std::to_string(last.boxes())});
+  v.clear();
+  appendLevelPrice(&v, chart.scale, last.end());
+  f.push_back({last.rising ? "top" : "bottom", v});
+  if (a.signal != pnf::NO_INDEX) {
+    const pnf::Event& s = a.events[a.signal];
+    f.push_back({"signal", s.kind == pnf::EventKind::BuySignal ? "buy" : "sell"});
+    v.clear();
+    appendTime(&v, s.time);
+    f.push_back({"signal_since", v});
+    f.push_back({"signal_pattern", pnf::patternName(s.pattern)});
+    v.clear();
+    appendLevelPrice(&v, chart.scale, s.level);
+    f.push_back({"signal_price", v});
+    f.push_back({"signal_column", std::to_string(s.column + 1)});
+  } else {
+    f.push_back({"signal", "none"});
+  }
+  if (a.line.kind != pnf::LineKind::None) {
+    f.push_back({"line", pnf::lineKindName(a.line.kind)});
+    v.clear();
+    appendLevelPrice(&v, chart.scale, a.line.lastLevel);
+    f.push_back({"line_price", v});
+    v.clear();
+    appendLevelPrice(&v, chart.scale, a.line.nextLevel);
+    f.push_back({"line_next_price", v});
+  } else {
+    f.push_back({"line", "none"});
+  }
+  v.clear();
+  for (size_t i = 0; i < a.openObjectives.size(); i++) {
+    const pnf::Event& o = a.events[a.openObjectives[i]];
+    if (i) v.push_back(' ');
+    appendPrice(&v, o.target, priceDecimals(chart, o.target));
+  }
+  f.push_back({"open_objectives", v});
+  v.clear();
+  appendLevelPrice(&v, chart.scale, a.reverseLevel);
+  f.push_back({"reverse_price", v});
+  v.clear();
+  appendPrice(&v, a.reverseDistance, levelDecimals(chart.scale, a.reverseLevel));
+  f.push_back({"reverse_distance", v});
+  return f;
+}
+
+}  // namespace
+
+void appendReadablePrice(std::string* out, double price, int decimals) {
+  char buf[PRICE_TEXT_MAX];
+  const char* end = putPrice(buf, price, decimals);
+  const char* p = buf;
+  if (*p == '-') out->push_back(*p++);
+  const char* dot = static_cast<const char*>(memchr(p, '.', static_cast<size_t>(end - p)));
+  const char* whole = dot ? dot : end;
+  for (const char* q = p; q < whole; q++) {
+    if (q > p && (whole - q) % 3 == 0) out->push_back(',');
+    out->push_back(*q);
+  }
+  out->append(whole, end);
+}
+
+std::string statusLine(const pnf::Chart& chart, const pnf::Analysis& a) {
+  if (!a.hasColumn) return "";
+  std::string s;
+  if (a.signal != pnf::NO_INDEX) {
+    const pnf::Event& e = a.events[a.signal];
+    s += e.kind == pnf::EventKind::BuySignal ? "buy signal since " : "sell signal since ";
+    appendTime(&s, e.time);
+    s += " (";
+    s += pnf::patternName(e.pattern);
+    s += " at ";
+    appendReadablePrice(&s, e.price, levelDecimals(chart.scale, e.level));
+    s += ")";
+  } else {
+    s += "no signal yet";
+  }
+  if (a.line.kind != pnf::LineKind::None) {
+    s += "; ";
+    s += pnf::lineKindName(a.line.kind);
+    s += " at ";
+    appendReadablePrice(&s, pnf::levelPrice(chart.scale, a.line.lastLevel), levelDecimals(chart.scale, a.line.lastLevel));
+  }
+  if (!a.openObjectives.empty()) {
+    const pnf::Event& o = a.events[a.openObjectives.front()];
+    s += "; objective ";
+    appendReadablePrice(&s, o.target, priceDecimals(chart, o.target));
+  }
+  s += "; reverses at ";
+  appendReadablePrice(&s, a.reversePrice, levelDecimals(chart.scale, a.reverseLevel));
+  return s;
+}
+
+std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, const BoxRequest& request, bool json) {
+  const pnf::Chart& chart = input.chart;
+  std::string out;
+  if (json) {
+    out += "{\"name\":";
+    appendJsonString(&out, input.name);
+    out += ",\"scale\":";
+    appendJsonString(&out, scaleName(chart.scale));
+    out += ",\"reversal\":";
+    appendInt(&out, chart.reversal);
+    out += ",\"method\":\"";
+    out += methodName(chart.method);
+    out += "\",\"events\":[\n";
+  } else {
+    out += "time,column,event,pattern,level,price,source,target,status,done\n";
+  }
+  bool first = true;
+  for (const pnf::Event& e : a.events) {
+    if (request.sinceDate && pnf::timeDate(e.time) < request.sinceDate) continue;
+    const int decimals = levelDecimals(chart.scale, e.level);
+    if (json) {
+      out += first ? "{\"time\":\"" : ",\n{\"time\":\"";
+      appendTime(&out, e.time);
+      out += "\",\"column\":";
+      appendColumnNumber(&out, e.column);
+      out += ",\"event\":\"";
+      out += pnf::eventKindName(e.kind);
+      out += "\",\"pattern\":\"";
+      out += eventDetail(e);
+      out += "\",\"level\":";
+      appendInt(&out, e.level);
+      out += ",\"price\":";
+      appendPrice(&out, e.price, decimals);
+      out += ",\"source\":";
+      if (e.source != pnf::NO_INDEX) appendColumnNumber(&out, e.source);
+      else out += "null";
+      if (isObjective(e)) {
+        out += ",\"target\":";
+        appendPrice(&out, e.target, priceDecimals(chart, e.target));
+        out += ",\"status\":\"";
+        out += pnf::objectiveStatusName(e.status);
+        out += "\",\"done\":";
+        if (e.status != pnf::ObjectiveStatus::Open) {
+          out += '"';
+          appendTime(&out, e.doneTime);
+          out += '"';
+        } else {
+          out += "null";
+        }
+      }
+      out += "}";
+    } else {
+      appendTime(&out, e.time);
+      out += ',';
+      appendColumnNumber(&out, e.column);
+      out += ',';
+      out += pnf::eventKindName(e.kind);
+      out += ',';
+      out += eventDetail(e);
+      out += ',';
+      appendInt(&out, e.level);
+      out += ',';
+      appendPrice(&out, e.price, decimals);
+      out += ',';
+      if (e.source != pnf::NO_INDEX) appendColumnNumber(&out, e.source);
+      out += ',';
+      if (isObjective(e)) {
+        appendPrice(&out, e.target, priceDecimals(chart, e.target));
+        out += ',';
+        out += pnf::objectiveStatusName(e.status);
+        out += ',';
+        if (e.status != pnf::ObjectiveStatus::Open) appendTime(&out, e.doneTime);
+      } else {
+        out += ",,";
+      }
+      out += '\n';
+    }
+    first = false;
+  }
+  if (json) {
+    out += "\n]";
+    if (request.status) {
+      out += ",\"status\":{";
+      bool firstField = true;
+      for (const auto& [name, value] : statusFields(input, a)) {
+        if (!firstField) out += ',';
+        firstField = false;
+        appendJsonString(&out, name);
+        out += ':';
+        appendJsonString(&out, value);
+      }
+      out += ",\"line_text\":";
+      appendJsonString(&out, statusLine(chart, a));
+      out += '}';
+    }
+    out += "}\n";
+  } else if (request.status) {
+    // After the events, a blank line and the status as field,value rows.
+    out += "\nfield,value\n";
+    for (const auto& [name, value] : statusFields(input, a)) out += name + "," + value + "\n";
+  }
+  return out;
+}
+
+int signalsMain(int argc, char** argv) {
+  BoxRequest request;
+  const int status = parseRequest(CMD_SIGNALS, argc, argv, &request);
+  if (status >= 0) return status;
+  ChartedInput input;
+  if (!chartRequest(request, &input)) return 1;
+  if (input.chart.columns.empty()) noteNoColumns(input);
+  pnf::Analysis analysis;
+  pnf::analyzeChart(input.chart, &analysis);
+  return writeOutput(request.output, signalsDocument(input, analysis, request, wantsJson(request))) ? 0 : 1;
+}
