@@ -325,7 +325,6 @@ struct Worker {
   pnf::Analysis analysis, rsAnalysis;
   std::vector<SignalChange> changes;
   BullishTally tally;
-  std::string symbol;
 };
 
 struct Scan {
@@ -362,23 +361,66 @@ bool chartAndRead(const BoxRequest& r, std::span<const pnf::Row> rows, const std
   return true;
 }
 
-void scanFile(Scan* scan, Worker* w, size_t index) {
-  const BoxRequest& r = *scan->request;
-  FileResult& result = scan->results[index];
-  const std::string& path = scan->files[index].path;
+// The rows of a file, in time order, from --from to --to. False with the message.
+bool loadRows(const BoxRequest& r, const std::string& path, std::vector<pnf::Row>* rows, std::string* message) {
   StandinLoad options;
   options.closeAdj = r.closeAdj;
   options.fromDate = r.fromDate;
   options.toDate = r.toDate;
-  options.wantSymbol = r.tickerFrom == TICKER_FROM_HEADER;
-  if (!standinLoadRows(path.c_str(), options, &w->rows, &w->symbol, &result.message)) return;
+  return standinLoadRows(path.c_str(), options, rows, message);
+}
+
+// The ticker a CSV's Symbol or Ticker column names on its first row ("" when it has none):
+// the first 64 KB of the file are enough.
+std::string headerSymbol(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return "";
+  char buf[65536];
+  const size_t n = fread(buf, 1, sizeof buf, file);
+  fclose(file);
+  const std::string text(buf, n);
+  const size_t e1 = text.find('\n');
+  if (e1 == std::string::npos) return "";
+  size_t e2 = text.find('\n', e1 + 1);
+  if (e2 == std::string::npos) e2 = text.size();
+  auto fields = [](std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const char sep = line.find(',') == std::string::npos && line.find(';') != std::string::npos ? ';' : ',';
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (;;) {
+      const size_t end = line.find(sep, at);
+      std::string f = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      f.erase(std::remove(f.begin(), f.end(), '"'), f.end());
+      while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+      while (!f.empty() && f.back() == ' ') f.pop_back();
+      out.push_back(f);
+      if (end == std::string::npos) return out;
+      at = end + 1;
+    }
+  };
+  const std::vector<std::string> head = fields(text.substr(0, e1)), first = fields(text.substr(e1 + 1, e2 - e1 - 1));
+  for (size_t i = 0; i < head.size() && i < first.size(); i++) {
+    std::string h = head[i];
+    for (char& c : h) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (h == "symbol" || h == "ticker") return first[i];
+  }
+  return "";
+}
+
+void scanFile(Scan* scan, Worker* w, size_t index) {
+  const BoxRequest& r = *scan->request;
+  FileResult& result = scan->results[index];
+  const std::string& path = scan->files[index].path;
+  if (!loadRows(r, path, &w->rows, &result.message)) return;
   if (w->rows.empty()) {
     result.message = "boxfolio: " + path + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to" : "");
     return;
   }
   if (!chartAndRead(r, w->rows, path, &w->chart, &w->analysis, &result.message)) return;
   ScanRow& row = result.row;
-  row.ticker = r.tickerFrom == TICKER_FROM_HEADER && !w->symbol.empty() ? w->symbol : baseName(path);
+  if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
+  if (row.ticker.empty()) row.ticker = baseName(path);
   row.file = path;
   row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
@@ -518,11 +560,7 @@ int scanMain(int argc, char** argv) {
   }
   if (versus) {
     std::string message;
-    StandinLoad options;
-    options.closeAdj = request.closeAdj;
-    options.fromDate = request.fromDate;
-    options.toDate = request.toDate;
-    if (!standinLoadRows(request.versus.c_str(), options, &scan.benchmark, nullptr, &message)) {
+    if (!loadRows(request, request.versus, &scan.benchmark, &message)) {
       fprintf(stderr, "%s\nboxfolio: scan: the benchmark of --versus cannot be read\n", message.c_str());
       return 1;
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum Field { F_DATE, F_HIGH, F_LOW, F_CLOSE, F_ADJ, F_SYMBOL, F_COUNT };
+enum Field { F_DATE, F_HIGH, F_LOW, F_CLOSE, F_ADJ, F_COUNT };
 
 std::string lower(const char* p, const char* e) {
   while (p < e && (*p == ' ' || *p == '"')) p++;
@@ -29,7 +29,6 @@ int fieldOf(const std::string& name) {
   if (name == "low") return F_LOW;
   if (name == "close" || name == "price" || name == "last" || name == "close/last" || name == "percent") return F_CLOSE;
   if (name == "adj close" || name == "adj_close" || name == "adjclose") return F_ADJ;
-  if (name == "symbol" || name == "ticker") return F_SYMBOL;
   return -1;
 }
 
@@ -110,10 +109,9 @@ std::string where(const char* path, long line, const char* what) {
 
 }  // namespace
 
-bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<pnf::Row>* rows, std::string* symbol,
+bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<pnf::Row>* rows,
                      std::string* message) {
   rows->clear();
-  if (symbol) symbol->clear();
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *message = where(path, 0, (std::string("cannot be opened: ") + strerror(errno)).c_str());
@@ -207,11 +205,6 @@ bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<p
       *message = where(path, line, "not a price");
       ok = false;
       break;
-    }
-    if (symbol && options.wantSymbol && at[F_SYMBOL] >= 0 && symbol->empty()) {
-      std::string s(fields[at[F_SYMBOL]], fieldEnds[at[F_SYMBOL]]);
-      s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
-      *symbol = s;
     }
     l = next;
     if (!have) {

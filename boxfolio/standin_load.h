@@ -10,10 +10,9 @@
 struct StandinLoad {
   bool closeAdj = false;  // the Adj Close column is the close
   int fromDate = 0, toDate = 0;  // YYYYMMDD, 0: no bound
-  bool wantSymbol = false;
 };
 
 // The rows of the file in time order (the later of two equal times kept). False with the
 // message ("boxfolio: FILE:LINE: ...", no line end) in *message.
-bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<pnf::Row>* rows, std::string* symbol,
+bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<pnf::Row>* rows,
                      std::string* message);
