@@ -86,6 +86,10 @@ bool readTime(const char* p, const char* e, pnf::Time* out, int* date) {
 
 // A price field: false when it holds no number (null, empty, NaN): the row is left out.
 bool readPrice(const char* p, const char* e, double* v, bool* bad) {
+  if (p < e && ((*p >= '0' && *p <= '9') || *p == '-')) {
+    const auto r = std::from_chars(p, e, *v);
+    if (r.ec == std::errc() && r.ptr == e) return true;
+  }
   while (p < e && (*p == ' ' || *p == '"')) p++;
   while (e > p && (e[-1] == ' ' || e[-1] == '"' || e[-1] == '\r')) e--;
   if (p == e || (e - p == 4 && memcmp(p, "null", 4) == 0)) return false;
@@ -96,6 +100,49 @@ bool readPrice(const char* p, const char* e, double* v, bool* bad) {
     return false;
   }
   return *v == *v;
+}
+
+// A line of plain fields: YYYY-MM-DD dates, numbers. False for anything else.
+bool fastLine(const char* c, const char* le, char sep, const int8_t* role, int last, pnf::Row* r, int* date) {
+  bool haveHigh = false, haveLow = false;
+  for (int k = 0; k <= last; k++) {
+    switch (role[k]) {
+      case F_DATE: {
+        int y = 0, m = 0, d = 0;
+        if (le - c < 10 || c[4] != '-' || c[7] != '-' || !digits(c, 4, &y) || !digits(c + 5, 2, &m) || !digits(c + 8, 2, &d))
+          return false;
+        if (y < 1000 || m < 1 || m > 12 || d < 1 || d > 28) return false;  // the calendar's edges the general way
+        *date = y * 10000 + m * 100 + d;
+        r->time = pnf::makeTime(y, m, d);
+        c += 10;
+        break;
+      }
+      case F_HIGH:
+      case F_LOW:
+      case F_CLOSE: {
+        if (c == le || !((*c >= '0' && *c <= '9') || *c == '-')) return false;
+        double v = 0;
+        const auto res = std::from_chars(c, le, v);
+        if (res.ec != std::errc()) return false;
+        c = res.ptr;
+        if (role[k] == F_HIGH) r->high = v, haveHigh = true;
+        else if (role[k] == F_LOW) r->low = v, haveLow = true;
+        else r->close = v;
+        break;
+      }
+      default:
+        while (c < le && *c != sep) c++;
+    }
+    if (k < last) {
+      if (c == le || *c != sep) return false;
+      c++;
+    } else if (c != le && *c != sep) {
+      return false;
+    }
+  }
+  if (!haveHigh) r->high = r->close;
+  if (!haveLow) r->low = r->close;
+  return true;
 }
 
 std::string where(const char* path, long line, const char* what) {
@@ -129,14 +176,35 @@ bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<p
     return false;
   }
   const size_t size = static_cast<size_t>(st.st_size);
-  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED) {
-    *message = where(path, 0, (std::string("cannot be read: ") + strerror(errno)).c_str());
-    return false;
+  // A small file is read into the thread's buffer: unmapping a file costs every other thread
+  // of the process a flush of its address cache, which many threads scanning small files pay
+  // thousands of times. A large one is mapped.
+  constexpr size_t READ_LIMIT = size_t{4} << 20;
+  thread_local std::vector<char> buffer;
+  void* map = nullptr;
+  if (size <= READ_LIMIT) {
+    buffer.resize(size);
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t k = pread(fd, buffer.data() + got, size - got, static_cast<off_t>(got));
+      if (k <= 0) break;
+      got += static_cast<size_t>(k);
+    }
+    close(fd);
+    if (got < size) {
+      *message = where(path, 0, (std::string("cannot be read: ") + strerror(errno)).c_str());
+      return false;
+    }
+  } else {
+    map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+      *message = where(path, 0, (std::string("cannot be read: ") + strerror(errno)).c_str());
+      return false;
+    }
+    madvise(map, size, MADV_SEQUENTIAL);
   }
-  madvise(map, size, MADV_SEQUENTIAL);
-  const char* p = static_cast<const char*>(map);
+  const char* p = map ? static_cast<const char*>(map) : buffer.data();
   const char* const end = p + size;
   bool ok = true;
   // The header.
@@ -150,17 +218,21 @@ bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<p
     const char* fe = static_cast<const char*>(memchr(f, sep, static_cast<size_t>(he - f)));
     if (!fe) fe = he;
     const int k = fieldOf(lower(f, fe));
-    if (k >= 0 && at[k] < 0) at[k] = index;
+    if (k >= 0 && at[k] < 0 && index < 64) at[k] = index;
     f = fe + 1;
   }
   if (options.closeAdj && at[F_ADJ] >= 0) at[F_CLOSE] = at[F_ADJ];
   if (at[F_DATE] < 0 || at[F_CLOSE] < 0) {
-    munmap(map, size);
+    if (map) munmap(map, size);
     *message = where(path, 1, "no Date and Close columns in the first line: not a CSV download");
     return false;
   }
   int last = 0;
   for (int k = 0; k < F_COUNT; k++) last = std::max(last, at[k]);
+  int8_t role[64];
+  std::fill(role, role + 64, -1);
+  for (int k : {F_DATE, F_HIGH, F_LOW, F_CLOSE})
+    if (at[k] >= 0) role[at[k]] = static_cast<int8_t>(k);
   bool sorted = true;
   long line = 1;
   long leftOut = 0;
@@ -176,22 +248,31 @@ bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<p
       l = next;
       continue;
     }
+    // The usual line first: the fields in place, a plain date, numbers that end at the
+    // separator; anything else takes the general way below.
+    pnf::Row r{};
+    int date = 0;
+    if (fastLine(l, le, sep, role, last, &r, &date)) {
+      l = next;
+      if ((options.fromDate && date < options.fromDate) || (options.toDate && date > options.toDate)) continue;
+      if (!rows->empty() && r.time <= rows->back().time) sorted = false;
+      rows->push_back(r);
+      continue;
+    }
     int n = 0;
-    for (const char* f = l; n <= last;) {
-      const char* fe = static_cast<const char*>(memchr(f, sep, static_cast<size_t>(le - f)));
-      fields[n] = f;
-      fieldEnds[n] = fe ? fe : le;
-      n++;
-      if (!fe) break;
-      f = fe + 1;
+    fields[0] = l;
+    for (const char* c = l; n <= last; c++) {
+      if (c == le || *c == sep) {
+        fieldEnds[n++] = c;
+        if (c == le) break;
+        fields[n] = c + 1;
+      }
     }
     if (n <= last) {
       *message = where(path, line, "fewer fields than the header names");
       ok = false;
       break;
     }
-    pnf::Row r{};
-    int date = 0;
     if (!readTime(fields[at[F_DATE]], fieldEnds[at[F_DATE]], &r.time, &date)) {
       *message = where(path, line, "not a date");
       ok = false;
@@ -215,7 +296,7 @@ bool standinLoadRows(const char* path, const StandinLoad& options, std::vector<p
     if (!rows->empty() && r.time <= rows->back().time) sorted = false;
     rows->push_back(r);
   }
-  munmap(map, size);
+  if (map) munmap(map, size);
   if (!ok) {
     rows->clear();
     return false;
