@@ -10,19 +10,17 @@ namespace {
 constexpr int FIRST_YEAR = 1000;
 constexpr size_t MONTHS = (10000 - FIRST_YEAR) * 12;
 
-void addDay(BullishTally* t, int32_t date, bool onBuy) {
-  const int year = date / 10000, month = date / 100 % 100, day = date % 100;
-  if (year < FIRST_YEAR || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return;  // no day of the calendar
+// The page of a month (YYYYMM), made when first used; null for a month outside the calendar.
+uint32_t* monthPage(BullishTally* t, int32_t yearMonth) {
+  const int year = yearMonth / 100, month = yearMonth % 100;
+  if (year < FIRST_YEAR || year > 9999 || month < 1 || month > 12) return nullptr;
   if (t->pageOfMonth.empty()) t->pageOfMonth.assign(MONTHS, -1);
-  const size_t m = static_cast<size_t>((year - FIRST_YEAR) * 12 + month - 1);
-  int32_t& page = t->pageOfMonth[m];
+  int32_t& page = t->pageOfMonth[static_cast<size_t>((year - FIRST_YEAR) * 12 + month - 1)];
   if (page < 0) {
     page = static_cast<int32_t>(t->pages.size());
     t->pages.push_back({});
   }
-  std::array<uint32_t, 62>& p = t->pages[static_cast<size_t>(page)];
-  p[static_cast<size_t>(day - 1)]++;
-  p[static_cast<size_t>(31 + day - 1)] += onBuy;
+  return t->pages[static_cast<size_t>(page)].data();
 }
 
 }  // namespace
@@ -36,13 +34,26 @@ void signalChanges(const pnf::Analysis& analysis, std::vector<SignalChange>* out
 }
 
 void tallyTicker(std::span<const pnf::Row> rows, std::span<const SignalChange> changes, BullishTally* tally) {
+  const size_t n = rows.size();
   size_t c = 0;
   bool onBuy = false;
-  for (size_t i = 0; i < rows.size(); i++) {
+  int32_t month = -1;  // the month of `page`
+  uint32_t* page = nullptr;
+  int32_t date = n ? pnf::timeDate(rows[0].time) : 0;
+  for (size_t i = 0; i < n; i++) {
     while (c < changes.size() && changes[c].row <= static_cast<int64_t>(i)) onBuy = changes[c++].buy;
-    const int32_t date = pnf::timeDate(rows[i].time);
-    if (i + 1 < rows.size() && pnf::timeDate(rows[i + 1].time) == date) continue;  // the last row of the day
-    addDay(tally, date, onBuy);
+    const int32_t next = i + 1 < n ? pnf::timeDate(rows[i + 1].time) : -1;
+    if (next == date) continue;  // the day's last row decides
+    if (date / 100 != month) {
+      month = date / 100;
+      page = monthPage(tally, month);
+    }
+    const int day = date % 100;
+    if (page && day >= 1 && day <= 31) {
+      page[day - 1]++;
+      page[31 + day - 1] += onBuy;
+    }
+    date = next;
   }
 }
 
