@@ -421,7 +421,6 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
   ScanRow& row = result.row;
   if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
   if (row.ticker.empty()) row.ticker = baseName(path);
-  row.file = path;
   row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);

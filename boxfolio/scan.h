@@ -45,7 +45,6 @@ inline bool newSignal(const ChartSummary& s, int32_t sinceDate) {
 // One row of the scan.
 struct ScanRow {
   std::string ticker;
-  std::string file;
   ChartSummary chart;
   bool hasVersus = false;
   ChartSummary versus;  // the relative strength's chart

@@ -220,6 +220,37 @@ TEST(BoxfolioScan, JsonAndTableCarryTheCsvsValues) {
   }
 }
 
+TEST(BoxfolioScan, TickersFromTheHeaderAndUsageErrors) {
+  TempDir dir;
+  writeBytes("dl/download (3).csv", "Date,Symbol,Close\n2024-01-02,ACME,10\n2024-01-03,ACME,14\n");
+  writeBytes("dl/other.csv", "Date,Close\n2024-01-02,10\n");
+  const boxrun::Run run = boxfolio({"scan", "dl", "--ticker-from", "header", "--format", "csv", "--scale", "fixed:1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = rowsByTicker(run.out);
+  EXPECT_EQ(rows.count("ACME"), 1u) << run.out;
+  EXPECT_EQ(rows.count("other"), 1u) << run.out;  // no Symbol column: the file's name
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } const cases[] = {
+      {{"scan"}, "no input"},
+      {{"scan", "dl", "--scale", "chart"}, "--scale chart is draw's"},
+      {{"scan", "dl", "--jobs", "0"}, "--jobs"},
+      {{"scan", "dl", "--only", "hold"}, "--only"},
+      {{"scan", "dl", "--format", "png"}, "table, csv or json"},
+      {{"scan", "dl", "--new-since", "2024-02-30"}, "--new-since"},
+      {{"scan", "dl", "--ticker-from", "name"}, "--ticker-from"},
+      {{"scan", "dl", "--bullish-percent", "dl/other.csv"}, "one of the files scanned"},
+  };
+  for (const Case& c : cases) {
+    const boxrun::Run bad = boxfolio(c.args);
+    EXPECT_EQ(bad.status, 2) << c.message;
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+  }
+  EXPECT_EQ(readBytes("dl/other.csv"), "Date,Close\n2024-01-02,10\n");
+}
+
 // ---- The bullish percent ----------------------------------------------------------------
 
 TEST(BoxfolioScan, BullishPercentOfAHandMadeSet) {
