@@ -399,7 +399,8 @@ size_t countOf(const std::string& text, const std::string& what) {
 TEST(BoxfolioScan, BadFilesAmongGoodOnesAreNamedOnceAndSkipped) {
   TempDir dir;
   makeMarket("mixed");
-  writeBytes("mixed/picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24));
+  static const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02";
+  writeBytes("mixed/picture.png", std::string(kPng, sizeof kPng - 1));
   writeBytes("mixed/empty.csv", "");
   writeBytes("mixed/header.csv", "Date,Close\n");
   writeBytes("mixed/badline.csv", "Date,Close\n2024-01-02,10\n2024-01-03,ten\n");
