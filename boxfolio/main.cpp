@@ -22,6 +22,7 @@ void printUsage(FILE* out) {
       "  columns   the point-and-figure columns as CSV or JSON\n"
       "  text      a classic text point-and-figure chart\n"
       "  signals   the chart's signals, patterns, trend lines and objectives\n"
+      "  scan      every ticker of files and folders, a row each; the bullish percent\n"
       "\n"
       "boxfolio <command> --help tells more; see also boxfolio(1).\n",
       out);
