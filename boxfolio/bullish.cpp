@@ -1,24 +1,37 @@
 // boxfolio/bullish.cpp: the bullish percent.
 #include "boxfolio/bullish.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include "boxfolio/output.h"
 #include "boxfolio/pricetext.h"
 
 namespace {
 
 constexpr int FIRST_YEAR = 1000;
-constexpr size_t MONTHS = (10000 - FIRST_YEAR) * 12;
 
 // The page of a month (YYYYMM), made when first used; null for a month outside the calendar.
 uint32_t* monthPage(BullishTally* t, int32_t yearMonth) {
   const int year = yearMonth / 100, month = yearMonth % 100;
   if (year < FIRST_YEAR || year > 9999 || month < 1 || month > 12) return nullptr;
-  if (t->pageOfMonth.empty()) t->pageOfMonth.assign(MONTHS, -1);
-  int32_t& page = t->pageOfMonth[static_cast<size_t>((year - FIRST_YEAR) * 12 + month - 1)];
+  const int32_t m = (year - FIRST_YEAR) * 12 + month - 1;
+  // The table covers the months from the first to the last one seen, grown as needed.
+  if (t->pageOfMonth.empty()) {
+    t->firstMonth = m;
+    t->pageOfMonth.assign(1, -1);
+  } else if (m < t->firstMonth) {
+    t->pageOfMonth.insert(t->pageOfMonth.begin(), static_cast<size_t>(t->firstMonth - m), -1);
+    t->firstMonth = m;
+  } else if (static_cast<size_t>(m - t->firstMonth) >= t->pageOfMonth.size()) {
+    t->pageOfMonth.resize(static_cast<size_t>(m - t->firstMonth) + 1, -1);
+  }
+  int32_t& page = t->pageOfMonth[static_cast<size_t>(m - t->firstMonth)];
   if (page < 0) {
     page = static_cast<int32_t>(t->pages.size());
     t->pages.push_back({});
+    t->monthOfPage.push_back(m);
   }
   return t->pages[static_cast<size_t>(page)].data();
 }
@@ -34,53 +47,53 @@ void signalChanges(const pnf::Analysis& analysis, std::vector<SignalChange>* out
 }
 
 void tallyTicker(std::span<const pnf::Row> rows, std::span<const SignalChange> changes, BullishTally* tally) {
+  // A pass over the rows' times, a few instructions a row: the day's page is found once a
+  // month, and a day is its distance from the month's start.
   const size_t n = rows.size();
+  if (!n) return;
   size_t c = 0;
   bool onBuy = false;
-  int32_t month = -1;  // the month of `page`
+  int64_t nextChange = changes.empty() ? INT64_MAX : changes[0].row;
+  int32_t base = 0;  // YYYYMM00 of `page`
   uint32_t* page = nullptr;
-  int32_t date = n ? pnf::timeDate(rows[0].time) : 0;
+  int32_t date = pnf::timeDate(rows[0].time);
   for (size_t i = 0; i < n; i++) {
-    while (c < changes.size() && changes[c].row <= static_cast<int64_t>(i)) onBuy = changes[c++].buy;
+    if (static_cast<int64_t>(i) >= nextChange) {
+      while (c < changes.size() && changes[c].row <= static_cast<int64_t>(i)) onBuy = changes[c++].buy;
+      nextChange = c < changes.size() ? changes[c].row : INT64_MAX;
+    }
     const int32_t next = i + 1 < n ? pnf::timeDate(rows[i + 1].time) : -1;
     if (next == date) continue;  // the day's last row decides
-    if (date / 100 != month) {
-      month = date / 100;
-      page = monthPage(tally, month);
+    uint32_t day = static_cast<uint32_t>(date - base);
+    if (!page || day - 1 > 30) {
+      base = date / 100 * 100;
+      page = monthPage(tally, date / 100);
+      day = static_cast<uint32_t>(date - base);
     }
-    const int day = date % 100;
-    if (page && day >= 1 && day <= 31) {
+    if (page && day - 1 <= 30) {
       page[day - 1]++;
-      page[31 + day - 1] += onBuy;
+      page[30 + day] += onBuy;
     }
     date = next;
   }
 }
 
 void mergeTally(const BullishTally& from, BullishTally* into) {
-  if (from.pageOfMonth.empty()) return;
-  if (into->pageOfMonth.empty()) into->pageOfMonth.assign(MONTHS, -1);
-  for (size_t m = 0; m < MONTHS; m++) {
-    const int32_t src = from.pageOfMonth[m];
-    if (src < 0) continue;
-    int32_t& dst = into->pageOfMonth[m];
-    if (dst < 0) {
-      dst = static_cast<int32_t>(into->pages.size());
-      into->pages.push_back({});
-    }
-    const std::array<uint32_t, 62>& a = from.pages[static_cast<size_t>(src)];
-    std::array<uint32_t, 62>& b = into->pages[static_cast<size_t>(dst)];
-    for (size_t i = 0; i < 62; i++) b[i] += a[i];
+  for (size_t p = 0; p < from.pages.size(); p++) {
+    const int32_t m = from.monthOfPage[p];
+    uint32_t* dst = monthPage(into, (FIRST_YEAR + m / 12) * 100 + m % 12 + 1);
+    const std::array<uint32_t, 62>& src = from.pages[p];
+    for (size_t i = 0; i < 62; i++) dst[i] += src[i];
   }
 }
 
 std::vector<BullishDay> bullishDays(const BullishTally& tally) {
+  std::vector<int32_t> months = tally.monthOfPage;
+  std::sort(months.begin(), months.end());
   std::vector<BullishDay> days;
-  for (size_t m = 0; m < tally.pageOfMonth.size(); m++) {
-    const int32_t page = tally.pageOfMonth[m];
-    if (page < 0) continue;
-    const std::array<uint32_t, 62>& p = tally.pages[static_cast<size_t>(page)];
-    const int32_t ym = static_cast<int32_t>((FIRST_YEAR + static_cast<int>(m / 12)) * 10000 + static_cast<int>(m % 12 + 1) * 100);
+  for (const int32_t m : months) {
+    const std::array<uint32_t, 62>& p = tally.pages[static_cast<size_t>(tally.pageOfMonth[static_cast<size_t>(m - tally.firstMonth)])];
+    const int32_t ym = (FIRST_YEAR + m / 12) * 10000 + (m % 12 + 1) * 100;
     for (size_t d = 0; d < 31; d++)
       if (p[d]) days.push_back(BullishDay{ym + static_cast<int32_t>(d + 1), p[31 + d], p[d], 100.0 * p[31 + d] / p[d]});
   }
@@ -92,9 +105,17 @@ std::string bullishCsv(std::span<const BullishDay> days) {
   out.reserve(out.size() + days.size() * 40);
   for (const BullishDay& d : days) {
     char buf[32];
-    out.append(buf, static_cast<size_t>(snprintf(buf, sizeof buf, "%04d-%02d-%02d,", d.date / 10000, d.date / 100 % 100, d.date % 100)));
+    char* p = putDate(buf, d.date);
+    *p++ = ',';
+    out.append(buf, p);
     appendShortest(&out, d.percent);
-    out.append(buf, static_cast<size_t>(snprintf(buf, sizeof buf, ",%u,%u\n", d.onBuy, d.tickers)));
+    p = buf;
+    *p++ = ',';
+    p = putInt(p, d.onBuy);
+    *p++ = ',';
+    p = putInt(p, d.tickers);
+    *p++ = '\n';
+    out.append(buf, p);
   }
   return out;
 }

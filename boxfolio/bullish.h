@@ -24,8 +24,10 @@ void signalChanges(const pnf::Analysis& analysis, std::vector<SignalChange>* out
 // their last row of the day. Dates are kept in pages of a month, made when first used, so a
 // tally's memory follows the months its tickers cover, not the span of the calendar.
 struct BullishTally {
-  std::vector<int32_t> pageOfMonth;            // month (year * 12 + month - 1 from year 1000) to page, -1: none
+  int32_t firstMonth = 0;                      // the month of pageOfMonth[0] (year * 12 + month - 1 from year 1000)
+  std::vector<int32_t> pageOfMonth;            // the months from firstMonth to pages, -1: none
   std::vector<std::array<uint32_t, 62>> pages;  // a month's days: tickers [0, 31), on_buy [31, 62)
+  std::vector<int32_t> monthOfPage;            // the month of each page
 };
 
 // Adds one ticker: its rows' times in time order and its signal changes.

@@ -204,45 +204,77 @@ int scanFieldIndex(const std::string& name, bool versus) {
   return -1;
 }
 
-std::string scanDocument(const std::vector<ScanRow>& rows, bool versus, ScanFormat format) {
+namespace {
+
+// The CSV lines or JSON objects of rows [begin, end) (of all rows: a JSON object after the
+// first is preceded by a comma).
+void appendScanRows(const std::vector<ScanRow>& rows, size_t begin, size_t end, bool versus, ScanFormat format,
+                    std::string* out) {
+  const int fields = versus ? F_COUNT : F_RS;
+  std::string text;
+  double number = 0;
+  out->reserve(out->size() + (end - begin) * (format == SCAN_JSON ? 320 : 128));
+  for (size_t i = begin; i < end; i++) {
+    const ScanRow& r = rows[i];
+    if (format == SCAN_CSV) {
+      for (int f = 0; f < fields; f++) {
+        if (f) out->push_back(',');
+        if (fieldValue(r, f, &text, &number) == FIELD_TEXT) appendCsvText(out, text);
+        else out->append(text);
+      }
+      out->push_back('\n');
+      continue;
+    }
+    out->append(i ? ",\n{" : "\n{");
+    for (int f = 0; f < fields; f++) {
+      if (f) out->push_back(',');
+      out->push_back('"');
+      out->append(kFieldNames[f]);
+      out->append("\":");
+      switch (fieldValue(r, f, &text, &number)) {
+        case FIELD_EMPTY: out->append("null"); break;
+        case FIELD_NUMBER: out->append(text); break;
+        case FIELD_TEXT: appendJsonText(out, text); break;
+        case FIELD_BOOL: out->append(r.isNew ? "true" : "false"); break;
+      }
+    }
+    out->push_back('}');
+  }
+}
+
+}  // namespace
+
+std::string scanDocument(const std::vector<ScanRow>& rows, bool versus, ScanFormat format, int threads) {
   const int fields = versus ? F_COUNT : F_RS;
   std::string out, text;
   double number = 0;
-  if (format == SCAN_CSV) {
-    out.reserve(rows.size() * 128 + 256);
-    for (int f = 0; f < fields; f++) {
-      if (f) out.push_back(',');
-      out.append(kFieldNames[f]);
-    }
-    out.push_back('\n');
-    for (const ScanRow& r : rows) {
+  if (format == SCAN_CSV || format == SCAN_JSON) {
+    if (format == SCAN_CSV) {
       for (int f = 0; f < fields; f++) {
         if (f) out.push_back(',');
-        if (fieldValue(r, f, &text, &number) == FIELD_TEXT) appendCsvText(&out, text);
-        else out.append(text);
+        out.append(kFieldNames[f]);
       }
       out.push_back('\n');
+    } else {
+      out.push_back('[');
     }
-  } else if (format == SCAN_JSON) {
-    out.reserve(rows.size() * 320 + 16);
-    out.append("[");
-    for (size_t i = 0; i < rows.size(); i++) {
-      out.append(i ? ",\n{" : "\n{");
-      for (int f = 0; f < fields; f++) {
-        if (f) out.push_back(',');
-        out.push_back('"');
-        out.append(kFieldNames[f]);
-        out.append("\":");
-        switch (fieldValue(rows[i], f, &text, &number)) {
-          case FIELD_EMPTY: out.append("null"); break;
-          case FIELD_NUMBER: out.append(text); break;
-          case FIELD_TEXT: appendJsonText(&out, text); break;
-          case FIELD_BOOL: out.append(rows[i].isNew ? "true" : "false"); break;
-        }
-      }
-      out.push_back('}');
+    // Thousands of rows are written in parts on threads, then joined in order.
+    const size_t parts = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), rows.size() / 512));
+    if (parts == 1) {
+      appendScanRows(rows, 0, rows.size(), versus, format, &out);
+    } else {
+      std::vector<std::string> part(parts);
+      std::vector<std::thread> writers;
+      for (size_t k = 0; k < parts; k++)
+        writers.emplace_back(appendScanRows, std::cref(rows), rows.size() * k / parts, rows.size() * (k + 1) / parts, versus,
+                             format, &part[k]);
+      for (std::thread& t : writers) t.join();
+      size_t size = out.size();
+      for (const std::string& t : part) size += t.size();
+      out.reserve(size + 8);
+      for (const std::string& t : part) out.append(t);
     }
-    out.append(rows.empty() ? "]\n" : "\n]\n");
+    if (format == SCAN_JSON) out.append(rows.empty() ? "]\n" : "\n]\n");
   } else {
     // An aligned table: numbers to the right, texts to the left, two spaces between.
     std::vector<std::vector<std::string>> cells(rows.size());
@@ -333,6 +365,7 @@ struct Scan {
   std::vector<FileResult> results;
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0}, finished{0};
+  BullishTally tally;  // the threads' tallies, added up
   std::vector<pnf::Row> benchmark;
   BoxRequest versusRequest;  // the request on a close-only series: the relative strength's
   bool bullish = false;
@@ -441,14 +474,17 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
 
 void work(Scan* scan, Worker* w) {
   const size_t n = scan->files.size();
+  bool last = false;
   for (size_t i; (i = scan->next.fetch_add(1, std::memory_order_relaxed)) < n;) {
     scanFile(scan, w, i);
     scan->done[i].store(true, std::memory_order_release);
-    if (scan->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
-      std::lock_guard<std::mutex> g(scan->lock);
-      scan->allDone.notify_all();
-    }
+    last = scan->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n;
   }
+  // The thread's tally into the whole, while the others still work; the counts are sums,
+  // so the order of the threads does not matter.
+  std::lock_guard<std::mutex> g(scan->lock);
+  if (scan->bullish) mergeTally(w->tally, &scan->tally);
+  if (last) scan->allDone.notify_all();
 }
 
 // The files of a folder, by name; its folders too with --recursive. Hidden names (a
@@ -620,14 +656,12 @@ int scanMain(int argc, char** argv) {
   const size_t scanned = static_cast<size_t>(std::count_if(scan.results.begin(), scan.results.end(), [](const FileResult& r) { return r.ok; }));
   scan.results.clear();
   if (!request.sortField.empty()) sortScanRows(&rows, request.sortField, versus);
-  bool written = writeOutput(request.output, scanDocument(rows, versus, format));
+  bool written = writeOutput(request.output, scanDocument(rows, versus, format, static_cast<int>(jobs)));
 
   std::string summary = "boxfolio: scan: " + std::to_string(scanned) + (scanned == 1 ? " ticker" : " tickers") +
                         " scanned, " + std::to_string(skipped) + " skipped";
   if (scan.bullish) {
-    BullishTally total;
-    for (const Worker& w : workers) mergeTally(w.tally, &total);
-    const std::vector<BullishDay> days = bullishDays(total);
+    const std::vector<BullishDay> days = bullishDays(scan.tally);
     written = writeOutput(request.bullishFile, bullishCsv(days)) && written;
     if (!days.empty()) {
       const BullishDay& last = days.back();

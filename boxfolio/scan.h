@@ -58,8 +58,9 @@ const std::vector<const char*>& scanFieldNames(bool versus);
 int scanFieldIndex(const std::string& name, bool versus);
 
 enum ScanFormat { SCAN_CSV, SCAN_JSON, SCAN_TABLE };
-// The rows as a document: CSV with a header, a JSON array of objects, or an aligned table.
-std::string scanDocument(const std::vector<ScanRow>& rows, bool versus, ScanFormat format);
+// The rows as a document: CSV with a header, a JSON array of objects, or an aligned table;
+// thousands of rows written on up to `threads` threads.
+std::string scanDocument(const std::vector<ScanRow>& rows, bool versus, ScanFormat format, int threads = 1);
 // The rows ordered by a field (as --sort takes it, "-" first for the largest first): stable,
 // the empty values last.
 void sortScanRows(std::vector<ScanRow>* rows, const std::string& sortField, bool versus);

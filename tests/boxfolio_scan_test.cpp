@@ -493,7 +493,8 @@ TEST(BoxfolioScan, AnUnreadableFileIsOneMessage) {
 
 TEST(BoxfolioScan, ManyTickersGiveTheSameBytesOnEveryNumberOfThreads) {
   TempDir dir;
-  // 300 seeded walks of a few hundred days, some flat, some gapping.
+  // 1,100 seeded walks of one to four hundred days, some flat, some gapping (enough rows
+  // that the output is written in parts).
   uint64_t seed = 88172645463325252ull;
   auto next = [&]() {
     seed ^= seed << 13;
@@ -501,10 +502,10 @@ TEST(BoxfolioScan, ManyTickersGiveTheSameBytesOnEveryNumberOfThreads) {
     seed ^= seed << 17;
     return seed;
   };
-  for (int t = 0; t < 300; t++) {
+  for (int t = 0; t < 1100; t++) {
     std::vector<double> closes;
     double c = 20 + static_cast<double>(next() % 8000) / 100;
-    const size_t days = 50 + next() % 400;
+    const size_t days = 100 + next() % 300;
     for (size_t d = 0; d < days; d++) {
       if (t % 7 != 3) c += (static_cast<double>(next() % 2001) - 1000) / 400;
       if (next() % 97 == 0) c *= next() % 2 ? 1.2 : 0.8;
@@ -512,18 +513,26 @@ TEST(BoxfolioScan, ManyTickersGiveTheSameBytesOnEveryNumberOfThreads) {
       closes.push_back(static_cast<double>(static_cast<int64_t>(c * 100)) / 100);
     }
     char name[32];
-    snprintf(name, sizeof name, "walk/W%03d.csv", t);
+    snprintf(name, sizeof name, "walk/W%04d.csv", t);
     writeBytes(name, closeCsv(closes, static_cast<int>(next() % 30)));
   }
   std::string first;
+  std::string firstJson;
   for (const char* jobs : {"1", "2", "5", "8", "16"}) {
     const boxrun::Run run = boxfolio({"scan", "walk", "--jobs", jobs, "--bullish-percent", std::string("bp") + jobs + ".csv", "--format", "csv"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string all = run.out + run.err + readBytes(std::string("bp") + jobs + ".csv");
-    if (first.empty()) first = all;
-    else EXPECT_EQ(all, first) << "--jobs " << jobs;
+    const boxrun::Run json = boxfolio({"scan", "walk", "--jobs", jobs, "--format", "json"});
+    if (first.empty()) {
+      first = all;
+      firstJson = json.out;
+    } else {
+      EXPECT_EQ(all, first) << "--jobs " << jobs;
+      EXPECT_EQ(json.out, firstJson) << "--jobs " << jobs;
+    }
   }
-  EXPECT_EQ(countOf(first, "\nW"), 300u);
+  EXPECT_EQ(countOf(first, "\nW"), 1100u);
+  EXPECT_EQ(countOf(firstJson, "\n{\"ticker\":\"W"), 1100u);
 }
 
 }  // namespace
