@@ -7,6 +7,25 @@
 #include "chart/state.h"
 #include "common/report.h"
 
+void buildFailure(pnf::BuildError e, int64_t errorRow, pnf::Time errorTime, const std::string& file, const pnf::Scale& scale,
+                  std::string* messages);
+
+void buildFailure(pnf::BuildError e, int64_t errorRow, pnf::Time errorTime, const std::string& file, const pnf::Scale& scale,
+                  std::string* messages) {
+  std::string m = "boxfolio: " + printableName(file.c_str()) + ": row " + std::to_string(errorRow + 1);
+  if (errorTime >= 0) {
+    m += " (";
+    appendTime(&m, errorTime);
+    m += ")";
+  }
+  switch (e) {
+    case pnf::BuildError::PriceNotPositive: m += ": a price of 0 or below has no level on a percent scale\n"; break;
+    case pnf::BuildError::NotANumber: m += ": a price that is no number\n"; break;
+    default: m += ": a price too far from the others for the scale's levels (" + scaleName(scale) + ")\n"; break;
+  }
+  messages->append(m);
+}
+
 bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const std::string& file, pnf::Chart* out,
                std::string* messages) {
   pnf::Scale scale = requestScale(request);
@@ -18,46 +37,83 @@ bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const 
   int64_t errorRow = -1;
   const pnf::BuildError e = pnf::buildChart(rows, scale, requestMethod(request), request.reversalBoxes, out, &errorRow);
   if (e == pnf::BuildError::None) return true;
-  std::string m = "boxfolio: " + printableName(file.c_str()) + ": row " + std::to_string(errorRow + 1);
-  if (errorRow >= 0 && static_cast<size_t>(errorRow) < rows.size()) {
-    m += " (";
-    appendTime(&m, rows[static_cast<size_t>(errorRow)].time);
-    m += ")";
-  }
-  switch (e) {
-    case pnf::BuildError::PriceNotPositive: m += ": a price of 0 or below has no level on a percent scale\n"; break;
-    case pnf::BuildError::NotANumber: m += ": a price that is no number\n"; break;
-    default: m += ": a price too far from the others for the scale's levels (a box of " + scaleName(scale) + ")\n"; break;
-  }
-  messages->append(m);
+  const pnf::Time t = errorRow >= 0 && static_cast<size_t>(errorRow) < rows.size() ? rows[static_cast<size_t>(errorRow)].time : -1;
+  buildFailure(e, errorRow, t, file, scale, messages);
   return false;
 }
 
-bool chartRequest(const BoxRequest& request, ChartedInput* out) {
-  // The rows as chart's loader gives them, until the loader of the library's rows stands.
-  DaySeries series;
-  BoxRequest plain = request;
-  plain.method = METHOD_HIGHLOW;  // the method is the library's to apply
-  if (!loadSeries(plain, &series)) return false;
-  out->name = series.name;
-  out->file = series.file;
-  out->rows.clear();
-  out->rows.reserve(static_cast<size_t>(series.count));
-  for (int i = 1; i <= series.count; i++) {
-    const float* s = series.rows[static_cast<size_t>(i)].slot;
-    const int32_t d = series.dates[static_cast<size_t>(i)];
-    out->rows.push_back(pnf::Row{pnf::Time{d} * 1000000, s[PRICE_HIGH], s[PRICE_LOW], s[PRICE_CLOSE]});
-  }
+namespace {
+
+struct StreamState {
+  pnf::Builder builder;
+  ChartedInput* input;
+  bool failed = false;
+};
+
+}  // namespace
+
+bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
   std::string messages;
-  const bool ok = chartRows(out->rows, request, out->file, &out->chart, &messages);
+  if (!stream || request.scale == SCALE_ATR) {
+    // An atr scale's box is the rows' own: they are read first (streamed, it would take a
+    // second pass over the file).
+    bool ok = loadPriceRows(request, &out->source, &messages);
+    out->name = out->source.name;
+    out->file = out->source.file;
+    if (ok) ok = chartRows(out->source.rows, request, out->file, &out->chart, &messages);
+    fputs(messages.c_str(), stderr);
+    return ok;
+  }
+  StreamState st;
+  st.input = out;
+  pnf::builderStart(&st.builder, requestScale(request), requestMethod(request), request.reversalBoxes);
+  PriceSource* source = &out->source;
+  const bool ok = streamPriceRowsWith(
+      request,
+      [&st](const pnf::Row& row, const RowPlace& place) {
+        const size_t runs = st.builder.chart.runs.size();
+        if (!pnf::builderFeed(&st.builder, row)) {
+          st.failed = true;
+          return false;
+        }
+        for (size_t i = runs; i < st.builder.chart.runs.size(); i++) st.input->runZones.push_back(place.zone);
+        return true;
+      },
+      source, &messages);
+  out->name = out->source.name;
+  out->file = out->source.file;
+  if (st.failed) {
+    buildFailure(st.builder.error, st.builder.errorRow, -1, out->file, st.builder.chart.scale, &messages);
+    fputs(messages.c_str(), stderr);
+    return false;
+  }
   fputs(messages.c_str(), stderr);
-  return ok;
+  if (!ok) return false;
+  out->chart = std::move(st.builder.chart);
+  return true;
 }
 
 void noteNoColumns(const ChartedInput& input) {
-  fprintf(stderr, "boxfolio: %s: no price of the %zu row%s fills a second box at %s, so no column stands\n",
-          printableName(input.file.c_str()).c_str(), input.rows.size(), input.rows.size() == 1 ? "" : "s",
-          scaleName(input.chart.scale).c_str());
+  const long long n = input.chart.rows;
+  fprintf(stderr, "boxfolio: %s: no price of the %lld row%s fills a second box at %s, so no column stands\n",
+          printableName(input.file.c_str()).c_str(), n, n == 1 ? "" : "s", scaleName(input.chart.scale).c_str());
+}
+
+void appendRowTime(std::string* out, const ChartedInput& input, int64_t row, pnf::Time time) {
+  int zone = -1;
+  if (row >= 0 && static_cast<size_t>(row) < input.source.places.size()) zone = input.source.places[static_cast<size_t>(row)].zone;
+  char buf[64];
+  out->append(formatTime(input.source.style, time, zone, buf, sizeof buf));
+}
+
+void appendRunTime(std::string* out, const ChartedInput& input, const pnf::BoxRun& run) {
+  if (!input.runZones.empty()) {
+    const size_t i = static_cast<size_t>(&run - input.chart.runs.data());
+    char buf[64];
+    out->append(formatTime(input.source.style, run.time, i < input.runZones.size() ? input.runZones[i] : -1, buf, sizeof buf));
+    return;
+  }
+  appendRowTime(out, input, run.row, run.time);
 }
 
 void appendTime(std::string* out, pnf::Time t) {

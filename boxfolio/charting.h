@@ -13,8 +13,10 @@
 struct ChartedInput {
   std::string name;  // for titles: the ticker, or the file's name without its extension
   std::string file;  // the file as messages name it ("-" for standard input)
-  std::vector<pnf::Row> rows;  // the rows charted (--from/--to applied), in time order
-  pnf::Chart chart;            // on the resolved scale; chart.scale is what it was built on
+  PriceRows source;  // the rows charted (--from/--to applied), oldest first, and how their
+                     // times are written; with a streamed chart, no rows (source.count says how many)
+  std::vector<int> runZones;  // a streamed chart: the zone of each box run's row (else empty)
+  pnf::Chart chart;           // on the resolved scale; chart.scale is what it was built on
 };
 
 // Charts rows in memory with the request's scale, method and reversal. Messages ("boxfolio:
@@ -23,13 +25,20 @@ struct ChartedInput {
 bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const std::string& file, pnf::Chart* out,
                std::string* messages);
 
-// Reads the request's input and charts it. False with the message on stderr.
-bool chartRequest(const BoxRequest& request, ChartedInput* out);
+// Reads the request's input and charts it. False with the message on stderr. With `stream`,
+// the rows are charted as they are read and not kept (a file of any length in the memory its
+// columns need); source.rows is then empty.
+bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream = false);
 
 // When a chart has no column: the note on stderr that says why ("no price of the N rows fills
 // a second box ..."), which is no failure of the program.
 void noteNoColumns(const ChartedInput& input);
 
 // A row's time as the outputs write it: YYYY-MM-DD, and " HH:MM" or " HH:MM:SS" for a time of
-// day.
+// day (no zone: for a time with no row of its own).
 void appendTime(std::string* out, pnf::Time time);
+
+// The time of row `row` of the input as its file wrote it, zone suffix and all.
+void appendRowTime(std::string* out, const ChartedInput& input, int64_t row, pnf::Time time);
+// The time of the row that filled a box run.
+void appendRunTime(std::string* out, const ChartedInput& input, const pnf::BoxRun& run);

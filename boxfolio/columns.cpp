@@ -161,9 +161,9 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
       out.append(",\"boxes\":");
       appendInt(&out, c.boxes());
       out.append(",\"first\":\"");
-      appendTime(&out, firstRun.time);
+      appendRunTime(&out, input, firstRun);
       out.append("\",\"last\":\"");
-      appendTime(&out, lastRun.time);
+      appendRunTime(&out, input, lastRun);
       out.append("\",\"signal\":\"");
       out.append(pnf::patternName(pnf::signalAt(chart, i)));
       out.push_back('"');
@@ -175,7 +175,7 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
           out.append(n ? ",{\"price\":" : "{\"price\":");
           appendLevelPrice(&out, chart.scale, k);
           out.append(",\"time\":\"");
-          appendTime(&out, pnf::boxAt(chart, c, k).time);
+          appendRunTime(&out, input, pnf::boxAt(chart, c, k));
           out.append("\"}");
         }
         out.push_back(']');
@@ -190,7 +190,7 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
         out.push_back(',');
         appendLevelPrice(&out, chart.scale, k);
         out.push_back(',');
-        appendTime(&out, pnf::boxAt(chart, c, k).time);
+        appendRunTime(&out, input, pnf::boxAt(chart, c, k));
         out.push_back('\n');
       }
     } else {
@@ -204,9 +204,9 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
       out.push_back(',');
       appendInt(&out, c.boxes());
       out.push_back(',');
-      appendTime(&out, firstRun.time);
+      appendRunTime(&out, input, firstRun);
       out.push_back(',');
-      appendTime(&out, lastRun.time);
+      appendRunTime(&out, input, lastRun);
       out.push_back(',');
       out.append(scale);
       out.push_back(',');
@@ -224,7 +224,7 @@ int columnsMain(int argc, char** argv) {
   if (status >= 0) return status;
   if (request.scale != SCALE_CHART) {
     ChartedInput input;
-    if (!chartRequest(request, &input)) return 1;
+    if (!chartRequest(request, &input, true)) return 1;
     if (request.boxes) {
       int64_t total = 0;
       for (const pnf::Column& c : input.chart.columns) total += c.boxes();

@@ -1,60 +1,88 @@
 // boxfolio/csv.cpp: reading CSV price downloads.
 //
-// A download is a header row naming the columns, then one trading day a row. The reader
-// takes the columns it knows (Date, High, Low, Close, Adj Close; Open and Volume and
-// anything else are passed over) by name, in any order and letter case, and refuses
-// everything it cannot read with the file, the line and what is wrong: a file is taken
-// whole or not at all.
+// A download is a header row naming the columns, then one row a trading day or bar. The
+// reader takes the columns it knows (Date or a time column, High, Low, a close; Open, Volume
+// and anything else are passed over) by name, in any order and letter case, and refuses
+// everything it cannot read with the file, the line and what is wrong: a file is taken whole
+// or not at all. It runs straight over the bytes (a mapped file), a row at a time, and hands
+// each row on: nothing it holds grows with the rows.
 #include "boxfolio/csv.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
 #include "common/numtext.h"
 #include "common/report.h"
-#include "platform/failure.h"
-#include "platform/files.h"
 
 namespace {
 
-constexpr int CSV_SLOT = 3;          // the file slot the CSV is read through
 constexpr int MAX_FIELDS = 256;      // columns of a header
 constexpr int MAX_REPEAT_WARNINGS = 5;
 
-enum ColumnName { COL_OTHER, COL_DATE, COL_HIGH, COL_LOW, COL_CLOSE, COL_ADJ_CLOSE };
+enum ColumnName {
+  COL_OTHER,
+  COL_DATE,
+  COL_TIME,
+  COL_TIMESTAMP,
+  COL_DATETIME,
+  COL_HIGH,
+  COL_LOW,
+  COL_CLOSE,
+  COL_PRICE,
+  COL_LAST,
+  COL_CLOSE_LAST,
+  COL_ADJ_CLOSE,
+  COL_COUNT
+};
 
 struct Field {
   const char* begin;
   const char* end;
-  bool quoted;
 };
 
 // Where the columns the reader takes stand in a row (-1: not there).
 struct Layout {
   char separator;
-  int date, high, low, close;
+  int when;                          // the time: Date, else Timestamp, Datetime or Time
+  bool whenIsDate;                   // a Date column (a Time column beside it gives the time of day)
+  int timeOfDay;                     // a Time column beside Date, -1
+  int high, low, close;
+  int traded;                        // with --close adj: the traded close the high and low are scaled by, -1
   int needed;                        // fields a row must have: the last column taken, plus 1
+  int headerFields;                  // fields of the header: a row may not have more
 };
 
 // One line of the bytes: [begin, end) without its line end.
 struct Line {
   const char* begin;
   const char* end;
-  int number;
+  int64_t number;
 };
 
 struct Reader {
-  const char* name;
-  FILE* messages;
-  const char* pos;
+  std::string name;                  // as the messages write it
+  std::string* messages;
+  const char* start;                 // the bytes
+  const char* pos;                   // the next line (forward)
   const char* limit;
   char lineEnd;                      // LF, or CR in a file that has no LF
-  int lineNumber;                    // of the line last taken
+  int64_t lineNumber;                // of the line last taken
 };
 
-Reader makeReader(const char* name, FILE* messages, const uint8_t* bytes, size_t length) {
-  Reader r{name, messages, reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes) + length, '\n', 0};
+Reader makeReader(const char* name, std::string* messages, const uint8_t* bytes, size_t length) {
+  Reader r{printableName(name), messages, reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes),
+           reinterpret_cast<const char*>(bytes) + length, '\n', 0};
   if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) r.pos += 3;  // UTF-8 mark
   if (r.pos < r.limit && !std::memchr(r.pos, '\n', static_cast<size_t>(r.limit - r.pos))) r.lineEnd = '\r';
   return r;
@@ -62,6 +90,7 @@ Reader makeReader(const char* name, FILE* messages, const uint8_t* bytes, size_t
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The next line: a line ends at LF or CR LF; in a file without any LF, at a lone CR.
 bool nextLine(Reader* r, Line* line) {
@@ -79,38 +108,71 @@ bool nextLine(Reader* r, Line* line) {
   return true;
 }
 
+// The line before *hi (the start of the line after it, or the end of the bytes), not before lo.
+bool previousLine(const Reader& r, const char* lo, const char** hi, Line* line) {
+  const char* e = *hi;
+  if (e <= lo) return false;
+  if (e[-1] == r.lineEnd) e--;
+  const char* s = static_cast<const char*>(memrchr(lo, r.lineEnd, static_cast<size_t>(e - lo)));
+  s = s ? s + 1 : lo;
+  *hi = s;
+  line->begin = s;
+  line->end = e;
+  if (r.lineEnd == '\n' && e > s && e[-1] == '\r') line->end--;
+  return true;
+}
+
 bool blankLine(const Line& line) {
   for (const char* p = line.begin; p < line.end; p++)
     if (!isBlank(*p)) return false;
   return true;
 }
 
-void report(const Reader& r, int line, const char* fmt, const char* a = "", const char* b = "") {
-  std::fprintf(r.messages, "boxfolio: %s:%d: ", r.name, line);
-  std::fprintf(r.messages, fmt, a, b);
-  std::fputc('\n', r.messages);
+void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string* out, const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  out->append(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
 }
 
-// Splits a line into fields at `sep` (outside double quotes), each without the blanks
-// around it and without its quotes; "" inside quotes stands for one quote. Takes at most
-// `max` fields and counts the rest. False, with *problem set, for a quote left open or
-// text after a closing quote.
-bool splitFields(const Line& line, char sep, Field* fields, int max, int* count, const char** problem) {
-  *count = 0;
+void report(const Reader& r, int64_t line, const char* fmt, const char* a = "", const char* b = "",
+            const char* c = "") {
+  appendf(r.messages, "boxfolio: %s:%lld: ", r.name.c_str(), static_cast<long long>(line));
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c);
+  r.messages->append(buf);
+  r.messages->push_back('\n');
+}
+
+const char* quoted(const Field& f, char* buf, size_t size) {
+  return csvQuote(f.begin, static_cast<size_t>(f.end - f.begin), buf, size);
+}
+
+// Splits a line into fields at `sep` (outside double quotes), each without the blanks around
+// it and without its quotes; "" inside quotes stands for one quote. Keeps at most `max`
+// fields and counts the rest. False, with *problem set, for a quote left open or text after a
+// closing quote. *filled: the fields up to the last one that holds anything.
+bool splitFields(const Line& line, char sep, Field* fields, int max, int* count, const char** problem,
+                 int* filled = nullptr) {
+  int n = 0, lastFilled = 0;
   const char* p = line.begin;
+  const char* const end = line.end;
   for (;;) {
-    while (p < line.end && isBlank(*p)) p++;
-    Field f{p, p, false};
-    if (p < line.end && *p == '"') {
-      f.quoted = true;
+    while (p < end && isBlank(*p)) p++;
+    Field f{p, p};
+    if (p < end && *p == '"') {
       f.begin = ++p;
       for (;;) {
-        if (p >= line.end) {
+        if (p >= end) {
           *problem = "a quoted field is not closed before the line ends";
           return false;
         }
         if (*p == '"') {
-          if (p + 1 < line.end && p[1] == '"') {
+          if (p + 1 < end && p[1] == '"') {
             p += 2;
             continue;
           }
@@ -119,19 +181,24 @@ bool splitFields(const Line& line, char sep, Field* fields, int max, int* count,
         p++;
       }
       f.end = p++;
-      while (p < line.end && isBlank(*p)) p++;
-      if (p < line.end && *p != sep) {
+      while (p < end && isBlank(*p)) p++;
+      if (p < end && *p != sep) {
         *problem = "text after the closing quote of a field";
         return false;
       }
     } else {
-      while (p < line.end && *p != sep) p++;
+      while (p < end && *p != sep) p++;
       f.end = p;
       while (f.end > f.begin && isBlank(f.end[-1])) f.end--;
     }
-    if (*count < max) fields[*count] = f;
-    ++*count;
-    if (p >= line.end) return true;
+    if (n < max) fields[n] = f;
+    n++;
+    if (f.end != f.begin) lastFilled = n;
+    if (p >= end) {
+      *count = n;
+      if (filled) *filled = lastFilled;
+      return true;
+    }
     p++;  // the separator
   }
 }
@@ -149,20 +216,33 @@ ColumnName columnName(const Field& f) {
     name[n++] = c;
   }
   name[n] = 0;
-  if (std::strcmp(name, "date") == 0) return COL_DATE;
-  if (std::strcmp(name, "high") == 0) return COL_HIGH;
-  if (std::strcmp(name, "low") == 0) return COL_LOW;
-  if (std::strcmp(name, "close") == 0 || std::strcmp(name, "close/last") == 0) return COL_CLOSE;
-  if (std::strcmp(name, "adjclose") == 0 || std::strcmp(name, "adjustedclose") == 0) return COL_ADJ_CLOSE;
+  struct Name {
+    const char* text;
+    ColumnName column;
+  } static const kNames[] = {
+      {"date", COL_DATE},         {"time", COL_TIME},         {"timestamp", COL_TIMESTAMP},
+      {"datetime", COL_DATETIME}, {"date/time", COL_DATETIME}, {"high", COL_HIGH},
+      {"low", COL_LOW},           {"close", COL_CLOSE},       {"price", COL_PRICE},
+      {"last", COL_LAST},         {"close/last", COL_CLOSE_LAST}, {"adjclose", COL_ADJ_CLOSE},
+      {"adjustedclose", COL_ADJ_CLOSE},
+  };
+  for (const Name& k : kNames)
+    if (std::strcmp(name, k.text) == 0) return k.column;
   return COL_OTHER;
 }
 
 const char* columnTitle(ColumnName c) {
   switch (c) {
     case COL_DATE: return "Date";
+    case COL_TIME: return "Time";
+    case COL_TIMESTAMP: return "Timestamp";
+    case COL_DATETIME: return "Datetime";
     case COL_HIGH: return "High";
     case COL_LOW: return "Low";
     case COL_CLOSE: return "Close";
+    case COL_PRICE: return "Price";
+    case COL_LAST: return "Last";
+    case COL_CLOSE_LAST: return "Close/Last";
     case COL_ADJ_CLOSE: return "Adj Close";
     default: return "";
   }
@@ -172,22 +252,21 @@ const char* columnTitle(ColumnName c) {
 // (',' when neither does).
 char headerSeparator(const Line& line) {
   int commas = 0, semicolons = 0;
-  bool quoted = false;
+  bool inQuotes = false;
   for (const char* p = line.begin; p < line.end; p++) {
-    if (*p == '"') quoted = !quoted;
-    else if (!quoted && *p == ',') commas++;
-    else if (!quoted && *p == ';') semicolons++;
+    if (*p == '"') inQuotes = !inQuotes;
+    else if (!inQuotes && *p == ',') commas++;
+    else if (!inQuotes && *p == ';') semicolons++;
   }
   return semicolons > commas ? ';' : ',';
 }
 
-// Reads the header line into *layout. `quiet`: no messages (looksLikeCsv).
-bool readHeader(const Reader& r, const Line& line, Layout* layout, bool quiet) {
-  for (const char* p = line.begin; p < line.end; p++) {
-    if (*p == 0) {
-      if (!quiet) report(r, line.number, "binary data, not CSV text (a price file in the RANDOM layout?)");
-      return false;
-    }
+// Reads the header line into *layout. `quiet`: no messages (looksLikeCsv), and an Adj Close
+// alone counts as a close.
+bool readHeader(const Reader& r, const Line& line, const CsvOptions& options, Layout* layout, bool quiet) {
+  if (std::memchr(line.begin, 0, static_cast<size_t>(line.end - line.begin))) {
+    if (!quiet) report(r, line.number, "binary data, not CSV text (a price file in the RANDOM layout?)");
+    return false;
   }
   layout->separator = headerSeparator(line);
   Field fields[MAX_FIELDS];
@@ -201,7 +280,7 @@ bool readHeader(const Reader& r, const Line& line, Layout* layout, bool quiet) {
     if (!quiet) report(r, line.number, "the header names more than 256 columns");
     return false;
   }
-  int at[COL_ADJ_CLOSE + 1];
+  int at[COL_COUNT];
   for (int& a : at) a = -1;
   for (int i = 0; i < count; i++) {
     ColumnName c = columnName(fields[i]);
@@ -212,7 +291,31 @@ bool readHeader(const Reader& r, const Line& line, Layout* layout, bool quiet) {
     }
     at[c] = i;
   }
-  if (at[COL_DATE] < 0 || (at[COL_CLOSE] < 0 && at[COL_ADJ_CLOSE] < 0)) {
+  // The time: a Date column (with a Time column beside it, the time of day), else one column
+  // that holds the whole time.
+  layout->timeOfDay = -1;
+  layout->whenIsDate = at[COL_DATE] >= 0;
+  if (at[COL_DATE] >= 0) {
+    layout->when = at[COL_DATE];
+    layout->timeOfDay = at[COL_TIME];
+  } else {
+    layout->when = at[COL_TIMESTAMP] >= 0 ? at[COL_TIMESTAMP] : at[COL_DATETIME] >= 0 ? at[COL_DATETIME] : at[COL_TIME];
+  }
+  // The close: Close, else Price, Last or Close/Last; the adjusted close only when asked.
+  int close = -1;
+  for (ColumnName c : {COL_CLOSE, COL_PRICE, COL_LAST, COL_CLOSE_LAST})
+    if (close < 0) close = at[c];
+  layout->traded = -1;
+  if (quiet && close < 0) close = at[COL_ADJ_CLOSE];
+  if (options.closeAdj && !quiet) {
+    if (at[COL_ADJ_CLOSE] < 0) {
+      report(r, line.number, "--close adj: the header names no Adj Close column");
+      return false;
+    }
+    layout->traded = close;
+    close = at[COL_ADJ_CLOSE];
+  }
+  if (layout->when < 0 || close < 0) {
     if (quiet) return false;
     int32_t y, m, d;
     if (count > 0 && parseCsvDate(fields[0].begin, static_cast<size_t>(fields[0].end - fields[0].begin), &y, &m, &d)) {
@@ -225,30 +328,41 @@ bool readHeader(const Reader& r, const Line& line, Layout* layout, bool quiet) {
     for (int i = 0; i < count && i < MAX_FIELDS; i++) {
       char q[48];
       if (i) names += ", ";
-      names += csvQuote(fields[i].begin, static_cast<size_t>(fields[i].end - fields[i].begin), q, sizeof q);
+      names += quoted(fields[i], q, sizeof q);
     }
-    report(r, line.number, "the header names no %s column (it names: %s)",
-           at[COL_DATE] < 0 ? "Date" : "Close", names.c_str());
+    if (layout->when < 0)
+      report(r, line.number, "the header names no Date column (nor Timestamp, Datetime or Time) (it names: %s)",
+             names.c_str());
+    else if (at[COL_ADJ_CLOSE] >= 0)
+      report(r, line.number,
+             "the header names no Close column (nor Price, Last or Close/Last); its Adj Close is taken "
+             "with --close adj (it names: %s)",
+             names.c_str());
+    else
+      report(r, line.number, "the header names no Close column (nor Price, Last or Close/Last) (it names: %s)",
+             names.c_str());
     return false;
   }
   if ((at[COL_HIGH] < 0) != (at[COL_LOW] < 0)) {
     if (!quiet)
-      report(r, line.number, "the header names a %s column but no %s column",
-             at[COL_HIGH] >= 0 ? "High" : "Low", at[COL_HIGH] >= 0 ? "Low" : "High");
+      report(r, line.number, "the header names a %s column but no %s column", at[COL_HIGH] >= 0 ? "High" : "Low",
+             at[COL_HIGH] >= 0 ? "Low" : "High");
     return false;
   }
-  layout->date = at[COL_DATE];
   layout->high = at[COL_HIGH];
   layout->low = at[COL_LOW];
-  // The close as traded, when the file has it; an adjusted close only where it has not.
-  layout->close = at[COL_CLOSE] >= 0 ? at[COL_CLOSE] : at[COL_ADJ_CLOSE];
-  layout->needed = 1 + std::max(std::max(layout->date, layout->close), std::max(layout->high, layout->low));
+  layout->close = close;
+  layout->needed = 1 + std::max({layout->when, layout->timeOfDay, layout->close, layout->high, layout->low,
+                                 layout->traded});
+  layout->headerFields = count;
   return true;
 }
 
+// ---- Numbers ----
+
 // Digits [from, to) as a number; false when any is not a digit or there are none.
 bool digitsValue(const char* from, const char* to, int32_t* value) {
-  if (from >= to) return false;
+  if (from >= to || to - from > 9) return false;
   int32_t v = 0;
   for (const char* p = from; p < to; p++) {
     if (!isDigit(*p)) return false;
@@ -258,52 +372,30 @@ bool digitsValue(const char* from, const char* to, int32_t* value) {
   return true;
 }
 
-enum PriceProblem { PRICE_OK, PRICE_EMPTY, PRICE_BAD, PRICE_NEGATIVE };
+enum PriceProblem { PRICE_OK, PRICE_NULL, PRICE_BAD, PRICE_NEGATIVE, PRICE_HUGE };
 
-// A price field: digits with an optional decimal mark and exponent, an optional "+" or "$"
-// in front. The decimal mark is "." (or "," in a file separated by semicolons); where a
-// field has both, the last one is the decimal mark and the other groups thousands
-// ("1,234.56", "1.234,56"); a "," alone in a comma-separated file (quoted) groups thousands.
-// The value is the one a text price file's reader makes of the same digits.
-// Digits and an exact power of ten, both exact 4-byte reals: one division rounds the value
-// exactly as the full decimal conversion does.
-constexpr uint64_t EXACT_MANTISSA = uint64_t{1} << 24;
-constexpr int EXACT_POWERS = 11;
-const float kPowersOfTen[EXACT_POWERS] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+bool sameWord(const Field& f, const char* word) {
+  const size_t n = std::strlen(word);
+  if (static_cast<size_t>(f.end - f.begin) != n) return false;
+  for (size_t i = 0; i < n; i++) {
+    char c = f.begin[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
 
-PriceProblem readPrice(const Field& f, char separator, float* value) {
+// A price field of another form than plain digits: an optional "+" or "$" in front, a
+// decimal mark "." (or "," in a file separated by semicolons); where a field has both, the
+// last one is the decimal mark and the other groups thousands ("1,234.56", "1.234,56"); a ","
+// alone in a comma-separated file (which must be quoted) groups thousands. The number as
+// plain text into `text`.
+PriceProblem plainNumberText(const Field& f, char separator, char* text, size_t size, size_t* length) {
   const char* p = f.begin;
   const char* e = f.end;
-  if (p == e) return PRICE_EMPTY;
-  if (*p == '-') return PRICE_NEGATIVE;
-  if (*p == '+' || *p == '$') p++;
+  if (p < e && *p == '-') return PRICE_NEGATIVE;
+  if (p < e && (*p == '+' || *p == '$')) p++;
   if (p < e && *p == '$') p++;
-
-  // The common form: digits with at most one point, few enough digits to be exact.
-  {
-    uint64_t mantissa = 0;
-    int digits = 0, fraction = -1;
-    const char* q = p;
-    for (; q < e; q++) {
-      unsigned d = static_cast<unsigned>(*q - '0');
-      if (d < 10) {
-        mantissa = mantissa * 10 + d;
-        digits++;
-        if (fraction >= 0) fraction++;
-        if (digits > 18) break;
-      } else if (*q == '.' && fraction < 0) {
-        fraction = 0;
-      } else {
-        break;
-      }
-    }
-    if (q == e && digits > 0 && mantissa <= EXACT_MANTISSA && fraction < EXACT_POWERS) {
-      *value = static_cast<float>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
-      return PRICE_OK;
-    }
-  }
-
-  // Every other form, through the text reader's own conversion.
   const char* lastDot = nullptr;
   const char* lastComma = nullptr;
   const char* exponent = e;
@@ -317,7 +409,6 @@ PriceProblem readPrice(const Field& f, char separator, float* value) {
   }
   char decimal = '.';
   if (lastComma && (lastDot ? lastComma > lastDot : separator == ';')) decimal = ',';
-  char text[64];
   size_t n = 0;
   bool digits = false, point = false;
   for (const char* q = p; q < exponent; q++) {
@@ -334,7 +425,7 @@ PriceProblem readPrice(const Field& f, char separator, float* value) {
     } else {
       return PRICE_BAD;
     }
-    if (n + 1 >= sizeof text) return PRICE_BAD;
+    if (n + 1 >= size) return PRICE_BAD;
     text[n++] = c;
   }
   if (!digits) return PRICE_BAD;
@@ -345,24 +436,69 @@ PriceProblem readPrice(const Field& f, char separator, float* value) {
     for (const char* x = q; x < e; x++)
       if (!isDigit(*x)) return PRICE_BAD;
     for (const char* x = exponent; x < e; x++) {
-      if (n + 1 >= sizeof text) return PRICE_BAD;
+      if (n + 1 >= size) return PRICE_BAD;
       text[n++] = *x;
     }
   }
-  *value = decimalPrefixValue(text, static_cast<int>(n));
+  *length = n;
   return PRICE_OK;
 }
 
-bool readPriceField(const Reader& r, int line, const Field& f, char separator, const char* what, float* value) {
-  PriceProblem p = readPrice(f, separator, value);
-  if (p == PRICE_OK) return true;
-  char q[48];
-  csvQuote(f.begin, static_cast<size_t>(f.end - f.begin), q, sizeof q);
-  if (p == PRICE_EMPTY) report(r, line, "no %s (the field is empty)", what);
-  else if (p == PRICE_NEGATIVE) report(r, line, "negative %s %s", what, q);
-  else report(r, line, "bad %s %s: not a number", what, q);
-  return false;
+// A price as a double of its digits; null, NaN and nothing are PRICE_NULL.
+PriceProblem readDouble(const Field& f, char separator, double* value) {
+  if (f.begin == f.end) return PRICE_NULL;
+  auto r = std::from_chars(f.begin, f.end, *value);
+  if (r.ec == std::errc() && r.ptr == f.end) {
+    if (std::isfinite(*value)) return *value < 0 ? PRICE_NEGATIVE : PRICE_OK;
+    return std::isnan(*value) ? PRICE_NULL : PRICE_BAD;
+  }
+  if (r.ec == std::errc::result_out_of_range && r.ptr == f.end) return PRICE_HUGE;
+  if (sameWord(f, "null") || sameWord(f, "nan") || sameWord(f, "-nan")) return PRICE_NULL;
+  char text[64];
+  size_t n = 0;
+  PriceProblem p = plainNumberText(f, separator, text, sizeof text, &n);
+  if (p != PRICE_OK) return p;
+  r = std::from_chars(text, text + n, *value);
+  if (r.ec == std::errc::result_out_of_range) return PRICE_HUGE;
+  if (r.ec != std::errc() || r.ptr != text + n || !std::isfinite(*value)) return PRICE_BAD;
+  return PRICE_OK;
 }
+
+// The same digits as the 4-byte real a text price file's reader makes of them.
+// Digits and an exact power of ten, both exact 4-byte reals: one division rounds the value
+// exactly as the full decimal conversion does.
+constexpr uint64_t EXACT_MANTISSA = uint64_t{1} << 24;
+constexpr int EXACT_POWERS = 11;
+const float kPowersOfTen[EXACT_POWERS] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+float readFloat(const Field& f, char separator) {
+  {
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    const char* q = f.begin;
+    for (; q < f.end; q++) {
+      unsigned d = static_cast<unsigned>(*q - '0');
+      if (d < 10) {
+        mantissa = mantissa * 10 + d;
+        digits++;
+        if (fraction >= 0) fraction++;
+        if (digits > 18) break;
+      } else if (*q == '.' && fraction < 0) {
+        fraction = 0;
+      } else {
+        break;
+      }
+    }
+    if (q == f.end && digits > 0 && mantissa <= EXACT_MANTISSA && fraction < EXACT_POWERS)
+      return static_cast<float>(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+  }
+  char text[64];
+  size_t n = 0;
+  if (plainNumberText(f, separator, text, sizeof text, &n) != PRICE_OK) return 0;
+  return decimalPrefixValue(text, static_cast<int>(n));
+}
+
+// ---- Times ----
 
 int daysInMonth(int32_t year, int32_t month) {
   static const int kLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -370,53 +506,424 @@ int daysInMonth(int32_t year, int32_t month) {
   return kLengths[month];
 }
 
-void formatKey(int32_t key, char* buf, size_t size) {
+// The civil date of a count of days since 1970-01-01 (the proleptic Gregorian calendar).
+void civilFromDays(int64_t z, int32_t* year, int32_t* month, int32_t* day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int32_t>(yoe + era * 400 + (m <= 2));
+  *month = static_cast<int32_t>(m);
+  *day = static_cast<int32_t>(d);
+}
+
+// What a time field held.
+struct TimeText {
+  pnf::Time time;
+  TimeForm form;
+  char separator;                    // 0: no time of day
+  const char* zone;                  // the zone suffix [zone, zoneEnd), empty for none
+  const char* zoneEnd;
+  bool unixTime;
+};
+
+// A zone suffix as files write them: "Z", "+05:30", "-0500", "+05", or a name of letters
+// ("UTC", " EST"), a name possibly followed by an offset ("GMT+1").
+bool zoneSuffix(const char* p, const char* e) {
+  while (p < e && *p == ' ') p++;
+  if (p == e) return false;
+  if (e - p == 1 && (*p == 'Z' || *p == 'z')) return true;
+  int letters = 0;
+  while (p < e && isLetter(*p) && letters <= 5) p++, letters++;
+  if (letters > 5) return false;
+  if (p == e) return letters > 0;
+  if (*p != '+' && *p != '-') return false;
+  p++;
+  int digits = 0, colons = 0;
+  for (; p < e; p++) {
+    if (isDigit(*p)) digits++;
+    else if (*p == ':' && digits == 2 && colons == 0) colons++;
+    else return false;
+  }
+  return digits == 2 || digits == 4 || (letters > 0 && digits == 1);
+}
+
+// A time of day: H:MM, HH:MM, HH:MM:SS, a fraction of the second after "." passed over; then
+// a zone suffix. p..e is the text after the date and its separator.
+bool timeOfDay(const char* p, const char* e, int* hour, int* minute, int* second, TimeForm* form, const char** zone) {
+  const char* q = p;
+  while (q < e && isDigit(*q)) q++;
+  int32_t h = 0, m = 0, s = 0;
+  if (q - p < 1 || q - p > 2 || !digitsValue(p, q, &h) || q + 3 > e || *q != ':') return false;
+  if (!digitsValue(q + 1, q + 3, &m)) return false;
+  q += 3;
+  *form = TIME_MINUTES;
+  if (q + 3 <= e && *q == ':' && isDigit(q[1]) && isDigit(q[2])) {
+    digitsValue(q + 1, q + 3, &s);
+    q += 3;
+    *form = TIME_SECONDS;
+    if (q < e && *q == '.') {
+      q++;
+      while (q < e && isDigit(*q)) q++;
+    }
+  }
+  if (h > 23 || m > 59 || s > 60) return false;
+  *hour = h;
+  *minute = m;
+  *second = s;
+  *zone = q;
+  return q == e || zoneSuffix(q, e);
+}
+
+// The time a row's time field gives: a date, a date and a time of day (with a zone), or, where
+// `unixAllowed`, Unix seconds (9 to 11 digits) or milliseconds (12 to 14).
+bool parseTimeField(const Field& f, bool unixAllowed, TimeText* t) {
+  const char* p = f.begin;
+  const char* e = f.end;
+  t->form = TIME_DATE;
+  t->separator = 0;
+  t->zone = t->zoneEnd = e;
+  t->unixTime = false;
+  const size_t n = static_cast<size_t>(e - p);
+  if (unixAllowed && n >= 9 && n <= 14) {
+    bool digits = true;
+    int64_t v = 0;
+    for (const char* q = p; q < e; q++) {
+      if (!isDigit(*q)) {
+        digits = false;
+        break;
+      }
+      v = v * 10 + (*q - '0');
+    }
+    if (digits) {
+      if (n >= 12) v /= 1000;
+      int32_t y, m, d;
+      const int64_t days = v / 86400, rest = v % 86400;
+      civilFromDays(days, &y, &m, &d);
+      t->time = pnf::makeTime(y, m, d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                              static_cast<int>(rest % 60));
+      t->form = TIME_SECONDS;
+      t->separator = 'T';
+      t->unixTime = true;
+      return true;
+    }
+  }
+  // The common forms by position: YYYY-MM-DD, then " HH:MM" or "THH:MM:SS".
+  if ((n == 10 || n == 16 || n == 19) && p[4] == '-' && p[7] == '-') {
+    int32_t y, m, d, hh = 0, mm = 0, ss = 0;
+    bool ok = digitsValue(p, p + 4, &y) && digitsValue(p + 5, p + 7, &m) && digitsValue(p + 8, p + 10, &d) &&
+              y >= 1000 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+    if (ok && n > 10)
+      ok = (p[10] == ' ' || p[10] == 'T') && p[13] == ':' && digitsValue(p + 11, p + 13, &hh) &&
+           digitsValue(p + 14, p + 16, &mm) && hh <= 23 && mm <= 59 &&
+           (n == 16 || (p[16] == ':' && digitsValue(p + 17, p + 19, &ss) && ss <= 60));
+    if (ok) {
+      t->time = pnf::makeTime(y, m, d, hh, mm, ss);
+      if (n > 10) {
+        t->form = n == 16 ? TIME_MINUTES : TIME_SECONDS;
+        t->separator = p[10];
+      }
+      return true;
+    }
+  }
+  // The date ends at a blank or a "T".
+  const char* x = p;
+  while (x < e && *x != ' ' && *x != 'T' && *x != 't') x++;
+  int32_t y, m, d;
+  if (!parseCsvDate(p, static_cast<size_t>(x - p), &y, &m, &d)) return false;
+  if (x == e) {
+    t->time = pnf::makeTime(y, m, d);
+    return true;
+  }
+  const char separator = *x == 't' ? 'T' : *x;
+  const char* q = x + 1;
+  while (separator == ' ' && q < e && *q == ' ') q++;
+  int hour, minute, second;
+  const char* zone;
+  if (!timeOfDay(q, e, &hour, &minute, &second, &t->form, &zone)) return false;
+  t->time = pnf::makeTime(y, m, d, hour, minute, second);
+  t->separator = separator;
+  t->zone = zone;
+  return true;
+}
+
+void formatDateKey(int32_t key, char* buf, size_t size) {
   std::snprintf(buf, size, "%04d-%02d-%02d", key / 10000, key / 100 % 100, key % 100);
 }
 
-// Sorts the days by date; of a repeated date the row read last stays, with a warning.
-void sortDays(const Reader& r, std::vector<CsvDay>* days) {
-  std::vector<CsvDay>& v = *days;
-  size_t n = v.size();
-  bool ascending = true, descending = true;
-  for (size_t i = 1; i < n && (ascending || descending); i++) {
-    int32_t a = csvDateKey(v[i - 1]), b = csvDateKey(v[i]);
-    if (a >= b) ascending = false;
-    if (a <= b) descending = false;
+// ---- Rows ----
+
+enum RowOutcome { ROW_OK, ROW_NULL, ROW_BAD };
+
+// The zones a file's rows name, kept as the style lists them.
+int zoneIndex(TimeStyle* style, const char* b, const char* e, int* last) {
+  if (b == e) return -1;
+  const size_t n = static_cast<size_t>(e - b);
+  if (*last >= 0) {
+    const std::string& z = style->zones[static_cast<size_t>(*last)];
+    if (z.size() == n && std::memcmp(z.data(), b, n) == 0) return *last;
   }
-  if (ascending) return;
-  if (descending) {
-    std::reverse(v.begin(), v.end());
-    return;
+  for (size_t i = 0; i < style->zones.size(); i++) {
+    const std::string& z = style->zones[i];
+    if (z.size() == n && std::memcmp(z.data(), b, n) == 0) return *last = static_cast<int>(i);
   }
-  // Stable: rows of one date keep their file order, so the last of a run is the later row.
-  std::stable_sort(v.begin(), v.end(),
-                   [](const CsvDay& a, const CsvDay& b) { return csvDateKey(a) < csvDateKey(b); });
-  size_t kept = 0;
-  int warned = 0, more = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (kept > 0 && csvDateKey(v[kept - 1]) == csvDateKey(v[i])) {
-      if (warned < MAX_REPEAT_WARNINGS) {
-        char date[16];
-        formatKey(csvDateKey(v[i]), date, sizeof date);
-        std::fprintf(r.messages, "boxfolio: %s:%d: warning: %s repeats the date of line %d; the later row is used\n",
-                     r.name, v[i].line, date, v[kept - 1].line);
-        warned++;
-      } else {
-        more++;
-      }
-      v[kept - 1] = v[i];
-    } else {
-      v[kept++] = v[i];
-    }
-  }
-  if (more > 0)
-    std::fprintf(r.messages, "boxfolio: %s: warning: %d more rows repeat a date; the later rows are used\n",
-                 r.name, more);
-  v.resize(kept);
+  if (style->zones.size() >= 64) return -1;  // (no file has more; the rest are written without)
+  style->zones.emplace_back(b, n);
+  return *last = static_cast<int>(style->zones.size() - 1);
 }
 
+struct RowReader {
+  Reader* r;
+  const Layout* layout;
+  const CsvOptions* options;
+  CsvSummary* summary;
+  int lastZone = -1;
+  bool quiet = false;                // the look at the first and last rows: no messages
+  bool separatorSeen = false;
+};
+
+RowOutcome priceOf(RowReader* rr, const Line& line, const Field& f, const char* what, double* value) {
+  PriceProblem p = readDouble(f, rr->layout->separator, value);
+  if (p == PRICE_OK) return ROW_OK;
+  if (p == PRICE_NULL) return ROW_NULL;
+  if (rr->quiet) return ROW_BAD;
+  char q[48];
+  quoted(f, q, sizeof q);
+  if (p == PRICE_NEGATIVE) report(*rr->r, line.number, "negative %s %s", what, q);
+  else if (p == PRICE_HUGE) report(*rr->r, line.number, "the %s %s is out of the range of numbers", what, q);
+  else report(*rr->r, line.number, "bad %s %s: not a number", what, q);
+  return ROW_BAD;
+}
+
+// The row's time, and what it says of how the file writes its times.
+void noteTime(RowReader* rr, const TimeText& t, CsvRow* out) {
+  out->row.time = t.time;
+  out->zone = -1;
+  if (rr->quiet) return;
+  TimeStyle& style = rr->summary->style;
+  if (t.form > style.form) style.form = t.form;
+  if (t.separator && !rr->separatorSeen) {
+    style.separator = t.separator;
+    rr->separatorSeen = true;
+  }
+  if (t.unixTime) style.unixTime = true;
+  out->zone = zoneIndex(&style, t.zone, t.zoneEnd, &rr->lastZone);
+}
+
+// Plain decimal digits (at most 15, one point at most) up to the separator or the end: the
+// double of m / 10^f, both exact, which one division rounds as the full conversion does.
+// False for any other text (from_chars then reads it).
+constexpr double kExactTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+bool plainDecimal(const char* p, const char* end, char sep, double* value, const char** stop) {
+  uint64_t m = 0;
+  int digits = 0, fraction = -1;
+  const char* q = p;
+  for (; q < end && *q != sep; q++) {
+    const unsigned d = static_cast<unsigned>(*q - '0');
+    if (d < 10) {
+      m = m * 10 + d;
+      digits++;
+      if (fraction >= 0) fraction++;
+    } else if (*q == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  *value = fraction > 0 ? static_cast<double>(m) / kExactTens[fraction] : static_cast<double>(m);
+  *stop = q;
+  return true;
+}
+
+// The common row, read in one pass: no quotes, no blanks around fields, every price plain
+// digits from_chars takes whole, no time-of-day column, no --close adj. False for anything
+// else (and for every fault): readRow then reads the row the long way, with its message.
+bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
+  const Layout& layout = *rr->layout;
+  if (layout.timeOfDay >= 0 || layout.traded >= 0) return false;
+  const char sep = layout.separator;
+  const char* p = line.begin;
+  const char* const end = line.end;
+  Field when{p, p}, high{p, p}, low{p, p}, close{p, p};
+  int count = 0;
+  for (;;) {
+    if (p < end && (*p == '"' || isBlank(*p))) return false;
+    const char* q = p;
+    if (count == layout.close || count == layout.high || count == layout.low) {
+      double v = 0;
+      if (!plainDecimal(p, end, sep, &v, &q)) {
+        const auto r = std::from_chars(p, end, v);
+        if (r.ec != std::errc() || (r.ptr < end && *r.ptr != sep) || !(v >= 0) || !std::isfinite(v)) return false;
+        q = r.ptr;
+      }
+      if (count == layout.close) {
+        out->row.close = v;
+        close = Field{p, q};
+      } else if (count == layout.high) {
+        out->row.high = v;
+        high = Field{p, q};
+      } else {
+        out->row.low = v;
+        low = Field{p, q};
+      }
+    } else {
+      while (q < end && *q != sep) {
+        if (*q == '"') return false;
+        q++;
+      }
+      if (q > p && isBlank(q[-1])) return false;
+      if (count == layout.when) when = Field{p, q};
+    }
+    count++;
+    if (q >= end) break;
+    p = q + 1;
+  }
+  if (count < layout.needed || count > layout.headerFields) return false;
+  TimeText t;
+  if (!parseTimeField(when, !layout.whenIsDate, &t)) return false;
+  if (layout.high >= 0) {
+    if (out->row.high < out->row.low) return false;
+  } else {
+    out->row.high = out->row.low = out->row.close;
+  }
+  noteTime(rr, t, out);
+  out->line = line.number;
+  if (rr->options->wantFloats) {
+    out->close = readFloat(close, sep);
+    if (layout.high >= 0) {
+      out->high = readFloat(high, sep);
+      out->low = readFloat(low, sep);
+    } else {
+      out->high = out->low = out->close;
+    }
+  }
+  return true;
+}
+
+RowOutcome readRow(RowReader* rr, const Line& line, CsvRow* out) {
+  if (plainRow(rr, line, out)) return ROW_OK;
+  const Layout& layout = *rr->layout;
+  Field fields[MAX_FIELDS];
+  int count = 0, filled = 0;
+  const char* problem = "";
+  if (!splitFields(line, layout.separator, fields, layout.needed, &count, &problem, &filled)) {
+    if (!rr->quiet) report(*rr->r, line.number, "%s", problem);
+    return ROW_BAD;
+  }
+  // Empty fields past the header's are a trailing separator; anything in them is a number
+  // split in two (a thousands separator, a decimal comma), never to be read as its first part.
+  if (count > layout.headerFields && filled <= layout.headerFields) count = layout.headerFields;
+  if (count < layout.needed || count > layout.headerFields) {
+    if (!rr->quiet) {
+      char have[24], need[24];
+      std::snprintf(have, sizeof have, "%d", count);
+      std::snprintf(need, sizeof need, "%d", count < layout.needed ? layout.needed : layout.headerFields);
+      if (count < layout.needed)
+        report(*rr->r, line.number, "%s fields where the header's columns need %s", have, need);
+      else
+        report(*rr->r, line.number,
+               "%s fields where the header names %s (a thousands separator or a decimal comma in a "
+               "comma-separated file? Such a number must be quoted)",
+               have, need);
+    }
+    return ROW_BAD;
+  }
+  out->line = line.number;
+  // The time.
+  TimeText t;
+  const Field& when = fields[layout.when];
+  bool ok = parseTimeField(when, !layout.whenIsDate, &t);
+  if (ok && layout.timeOfDay >= 0) {
+    const Field& tod = fields[layout.timeOfDay];
+    if (tod.begin != tod.end) {
+      int hour, minute, second;
+      const char* zone;
+      ok = t.separator == 0 && timeOfDay(tod.begin, tod.end, &hour, &minute, &second, &t.form, &zone);
+      if (ok) {
+        t.time = t.time / 1000000 * 1000000 + ((hour * 100 + minute) * 100 + second);
+        t.separator = ' ';
+        t.zone = zone;
+        t.zoneEnd = tod.end;
+      } else if (!rr->quiet) {
+        char q[48];
+        report(*rr->r, line.number, "bad time of day %s: times are HH:MM or HH:MM:SS, a zone after them as written",
+               quoted(tod, q, sizeof q));
+        return ROW_BAD;
+      }
+    }
+  }
+  if (!ok) {
+    if (!rr->quiet) {
+      char q[48];
+      quoted(when, q, sizeof q);
+      if (layout.whenIsDate)
+        report(*rr->r, line.number,
+               "bad date %s: dates are YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD, of a day that exists, a time "
+               "of day after them where there is one",
+               q);
+      else
+        report(*rr->r, line.number,
+               "bad time %s: a time is a date (YYYY-MM-DD, M/D/YYYY, M/D/YY or YYYYMMDD) with a time of day, or "
+               "Unix seconds or milliseconds",
+               q);
+    }
+    return ROW_BAD;
+  }
+  noteTime(rr, t, out);
+  // The prices.
+  RowOutcome o = priceOf(rr, line, fields[layout.close], "close", &out->row.close);
+  if (o != ROW_OK) return o;
+  if (layout.high >= 0) {
+    if ((o = priceOf(rr, line, fields[layout.high], "high", &out->row.high)) != ROW_OK) return o;
+    if ((o = priceOf(rr, line, fields[layout.low], "low", &out->row.low)) != ROW_OK) return o;
+    if (out->row.high < out->row.low) {
+      if (!rr->quiet) {
+        char q1[48], q2[48];
+        report(*rr->r, line.number, "the high %s is below the low %s", quoted(fields[layout.high], q1, sizeof q1),
+               quoted(fields[layout.low], q2, sizeof q2));
+      }
+      return ROW_BAD;
+    }
+  } else {
+    out->row.high = out->row.low = out->row.close;
+  }
+  if (rr->options->wantFloats) {
+    out->close = readFloat(fields[layout.close], layout.separator);
+    if (layout.high >= 0) {
+      out->high = readFloat(fields[layout.high], layout.separator);
+      out->low = readFloat(fields[layout.low], layout.separator);
+    } else {
+      out->high = out->low = out->close;
+    }
+  }
+  if (layout.traded >= 0 && layout.high >= 0) {
+    // The adjusted close: the high and low by the same factor as the close.
+    double traded = 0;
+    if ((o = priceOf(rr, line, fields[layout.traded], "close", &traded)) != ROW_OK) return o;
+    if (traded > 0) {
+      const double factor = out->row.close / traded;
+      out->row.high *= factor;
+      out->row.low *= factor;
+      out->high = static_cast<float>(out->row.high);
+      out->low = static_cast<float>(out->row.low);
+    }
+  }
+  return ROW_OK;
+}
+
+// The text of a time for a message.
+void timeForMessage(const CsvSummary& s, pnf::Time t, char* buf, size_t size) { formatTime(s.style, t, -1, buf, size); }
+
 }  // namespace
+
+// ---- The public functions ----
 
 const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
   size_t n = 0;
@@ -449,36 +956,36 @@ const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize)
 
 bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month, int32_t* day) {
   const char* p = text;
+  int32_t y = 0, m = 0, d = 0;
   if (length == 10 && p[4] == '-' && p[7] == '-') {
     // YYYY-MM-DD, the common form, by position.
-    int32_t y, m, d;
     if (!digitsValue(p, p + 4, &y) || !digitsValue(p + 5, p + 7, &m) || !digitsValue(p + 8, p + 10, &d)) return false;
-    if (y < 1000 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
-    *year = y;
-    *month = m;
-    *day = d;
-    return true;
-  }
-  const char* e = text + length;
-  int32_t y = 0, m = 0, d = 0;
-  const char* dash1 = static_cast<const char*>(std::memchr(p, '-', length));
-  const char* slash1 = static_cast<const char*>(std::memchr(p, '/', length));
-  if (dash1) {
-    // YYYY-MM-DD
-    const char* dash2 = static_cast<const char*>(std::memchr(dash1 + 1, '-', static_cast<size_t>(e - dash1 - 1)));
-    if (!dash2 || dash1 - p != 4 || dash2 - dash1 - 1 < 1 || dash2 - dash1 - 1 > 2 || e - dash2 - 1 < 1 || e - dash2 - 1 > 2)
-      return false;
-    if (!digitsValue(p, dash1, &y) || !digitsValue(dash1 + 1, dash2, &m) || !digitsValue(dash2 + 1, e, &d)) return false;
-  } else if (slash1) {
-    // M/D/YYYY
-    const char* slash2 = static_cast<const char*>(std::memchr(slash1 + 1, '/', static_cast<size_t>(e - slash1 - 1)));
-    if (!slash2 || slash1 - p < 1 || slash1 - p > 2 || slash2 - slash1 - 1 < 1 || slash2 - slash1 - 1 > 2 || e - slash2 - 1 != 4)
-      return false;
-    if (!digitsValue(p, slash1, &m) || !digitsValue(slash1 + 1, slash2, &d) || !digitsValue(slash2 + 1, e, &y)) return false;
   } else {
-    // YYYYMMDD
-    if (length != 8 || !digitsValue(p, p + 4, &y) || !digitsValue(p + 4, p + 6, &m) || !digitsValue(p + 6, p + 8, &d))
-      return false;
+    const char* e = text + length;
+    const char* dash1 = static_cast<const char*>(std::memchr(p, '-', length));
+    const char* slash1 = static_cast<const char*>(std::memchr(p, '/', length));
+    if (dash1) {
+      // YYYY-M-D
+      const char* dash2 = static_cast<const char*>(std::memchr(dash1 + 1, '-', static_cast<size_t>(e - dash1 - 1)));
+      if (!dash2 || dash1 - p != 4 || dash2 - dash1 - 1 < 1 || dash2 - dash1 - 1 > 2 || e - dash2 - 1 < 1 ||
+          e - dash2 - 1 > 2)
+        return false;
+      if (!digitsValue(p, dash1, &y) || !digitsValue(dash1 + 1, dash2, &m) || !digitsValue(dash2 + 1, e, &d))
+        return false;
+    } else if (slash1) {
+      // M/D/YYYY or M/D/YY
+      const char* slash2 = static_cast<const char*>(std::memchr(slash1 + 1, '/', static_cast<size_t>(e - slash1 - 1)));
+      if (!slash2 || slash1 - p < 1 || slash1 - p > 2 || slash2 - slash1 - 1 < 1 || slash2 - slash1 - 1 > 2 ||
+          (e - slash2 - 1 != 4 && e - slash2 - 1 != 2))
+        return false;
+      if (!digitsValue(p, slash1, &m) || !digitsValue(slash1 + 1, slash2, &d) || !digitsValue(slash2 + 1, e, &y))
+        return false;
+      if (e - slash2 - 1 == 2) y += y < 50 ? 2000 : 1900;
+    } else {
+      // YYYYMMDD
+      if (length != 8 || !digitsValue(p, p + 4, &y) || !digitsValue(p + 4, p + 6, &m) || !digitsValue(p + 6, p + 8, &d))
+        return false;
+    }
   }
   if (y < 1000 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
   *year = y;
@@ -487,10 +994,61 @@ bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month
   return true;
 }
 
-bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::vector<CsvDay>* out, FILE* messages) {
-  out->clear();
-  const std::string shown = printableName(name);
-  Reader r = makeReader(shown.c_str(), messages, bytes, length);
+namespace {
+
+// Two digits of v (0-99) at p.
+inline char* putTwoDigits(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+  return p + 2;
+}
+
+}  // namespace
+
+const char* formatTime(const TimeStyle& style, pnf::Time time, int zone, char* buf, size_t size) {
+  // Written digit by digit: every output row writes one or two of these.
+  if (size < 48) {
+    if (size) buf[0] = 0;
+    return buf;
+  }
+  const int32_t date = pnf::timeDate(time);
+  const int64_t tod = time % 1000000;
+  const int h = static_cast<int>(tod / 10000), m = static_cast<int>(tod / 100 % 100), s = static_cast<int>(tod % 100);
+  const char* suffix = "";
+  if (style.unixTime) suffix = "Z";
+  else if (zone >= 0 && static_cast<size_t>(zone) < style.zones.size()) suffix = style.zones[static_cast<size_t>(zone)].c_str();
+  const char sep = style.separator ? style.separator : ' ';
+  char* p = buf;
+  const int year = date / 10000;
+  if (year < 0 || year > 9999) {
+    p += std::snprintf(p, 16, "%04d", year);
+  } else {
+    p = putTwoDigits(p, year / 100);
+    p = putTwoDigits(p, year % 100);
+  }
+  *p++ = '-';
+  p = putTwoDigits(p, date / 100 % 100);
+  *p++ = '-';
+  p = putTwoDigits(p, date % 100);
+  if (style.form != TIME_DATE) {
+    *p++ = sep;
+    p = putTwoDigits(p, h % 100);
+    *p++ = ':';
+    p = putTwoDigits(p, m);
+    if (style.form == TIME_SECONDS) {
+      *p++ = ':';
+      p = putTwoDigits(p, s);
+    }
+    for (int i = 0; i < 16 && suffix[i]; i++) *p++ = suffix[i];
+  }
+  *p = 0;
+  return buf;
+}
+
+bool readCsvRows(const char* name, const uint8_t* bytes, size_t length, const CsvOptions& options, CsvVisit visit,
+                 void* context, CsvSummary* summary, std::string* messages) {
+  *summary = CsvSummary{};
+  Reader r = makeReader(name, messages, bytes, length);
 
   Line line;
   bool any = false;
@@ -500,115 +1058,332 @@ bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::ve
     report(r, r.lineNumber > 0 ? r.lineNumber : 1, "empty file: no header row naming the columns (Date, Close, ...)");
     return false;
   }
-  Layout layout;
-  if (!readHeader(r, line, &layout, false)) return false;
-  const int headerLine = line.number;
-
-  std::vector<CsvDay>& days = *out;
-  days.reserve(std::min(length / 24 + 1, static_cast<size_t>(CSV_MAX_DAYS)));
-  Field fields[MAX_FIELDS];
-  while (nextLine(&r, &line)) {
-    if (blankLine(line)) continue;
-    int count = 0;
-    const char* problem = "";
-    if (!splitFields(line, layout.separator, fields, layout.needed, &count, &problem)) {
-      report(r, line.number, "%s", problem);
-      out->clear();
-      return false;
-    }
-    if (count < layout.needed) {
-      char have[16], need[16];
-      std::snprintf(have, sizeof have, "%d", count);
-      std::snprintf(need, sizeof need, "%d", layout.needed);
-      report(r, line.number, "%s fields where the header's columns need %s", have, need);
-      out->clear();
-      return false;
-    }
-    if (days.size() >= static_cast<size_t>(CSV_MAX_DAYS)) {
-      report(r, line.number, "more than 1,000,000 rows of prices");
-      out->clear();
-      return false;
-    }
-    CsvDay d{};
-    d.line = line.number;
-    const Field& date = fields[layout.date];
-    if (!parseCsvDate(date.begin, static_cast<size_t>(date.end - date.begin), &d.year, &d.month, &d.day)) {
-      char q[48];
-      csvQuote(date.begin, static_cast<size_t>(date.end - date.begin), q, sizeof q);
-      report(r, line.number, "bad date %s: dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists", q);
-      out->clear();
-      return false;
-    }
-    if (!readPriceField(r, line.number, fields[layout.close], layout.separator, "close", &d.close)) {
-      out->clear();
-      return false;
-    }
-    if (layout.high >= 0) {
-      if (!readPriceField(r, line.number, fields[layout.high], layout.separator, "high", &d.high) ||
-          !readPriceField(r, line.number, fields[layout.low], layout.separator, "low", &d.low)) {
-        out->clear();
-        return false;
-      }
-      if (d.high < d.low) {
-        char q1[48], q2[48];
-        csvQuote(fields[layout.high].begin, static_cast<size_t>(fields[layout.high].end - fields[layout.high].begin), q1, sizeof q1);
-        csvQuote(fields[layout.low].begin, static_cast<size_t>(fields[layout.low].end - fields[layout.low].begin), q2, sizeof q2);
-        report(r, line.number, "the high %s is below the low %s", q1, q2);
-        out->clear();
-        return false;
-      }
-    } else {
-      d.high = d.low = d.close;
-    }
-    days.push_back(d);
-  }
-  if (days.empty()) {
-    report(r, headerLine, "no rows of prices after the header");
+  if (static_cast<size_t>(line.end - line.begin) > CSV_MAX_LINE) {
+    report(r, line.number, "a line longer than 1 MB: not a CSV download of prices");
     return false;
   }
-  sortDays(r, &days);
+  Layout layout;
+  if (!readHeader(r, line, options, &layout, false)) return false;
+  const int64_t headerLine = line.number;
+  const char* const dataStart = r.pos;
+
+  RowReader rr{&r, &layout, &options, summary};
+
+  // Which way the file runs: a file whose last row is older than its first is read from its end.
+  bool backward = false;
+  {
+    RowReader look{&r, &layout, &options, summary};
+    look.quiet = true;
+    Reader probe = r;
+    Line first{}, last{};
+    bool haveFirst = false, haveLast = false;
+    while (nextLine(&probe, &first))
+      if (!blankLine(first)) {
+        haveFirst = static_cast<size_t>(first.end - first.begin) <= CSV_MAX_LINE;
+        break;
+      }
+    const char* hi = r.limit;
+    while (haveFirst && previousLine(r, dataStart, &hi, &last))
+      if (!blankLine(last)) {
+        haveLast = static_cast<size_t>(last.end - last.begin) <= CSV_MAX_LINE && last.begin != first.begin;
+        break;
+      }
+    CsvRow a{}, b{};
+    if (haveFirst && haveLast && readRow(&look, first, &a) != ROW_BAD && readRow(&look, last, &b) != ROW_BAD)
+      backward = b.row.time < a.row.time;
+  }
+  summary->newestFirst = backward;
+
+  // Backward, the line numbers count down from the last line's.
+  const char* hi = r.limit;
+  int64_t number = 0;
+  if (backward) {
+    const char* e = r.limit;
+    if (e > dataStart && e[-1] == r.lineEnd) e--;
+    const char* s = static_cast<const char*>(memrchr(dataStart, r.lineEnd, static_cast<size_t>(e - dataStart)));
+    s = s ? s + 1 : dataStart;
+    number = r.lineNumber + 1 + std::count(dataStart, s, r.lineEnd);
+  }
+
+  CsvRow pending{}, row{};
+  bool have = false;
+  std::string warnings;              // given out only with the rows: a refused file gets its refusal alone
+  int warned = 0;
+  int64_t moreRepeats = 0;
+  for (;;) {
+    if (backward) {
+      if (!previousLine(r, dataStart, &hi, &line)) break;
+      line.number = number--;
+    } else if (!nextLine(&r, &line)) {
+      break;
+    }
+    if (static_cast<size_t>(line.end - line.begin) > CSV_MAX_LINE) {
+      report(r, line.number, "a line longer than 1 MB: not a row of prices");
+      return false;
+    }
+    if (blankLine(line)) continue;
+    RowOutcome o = readRow(&rr, line, &row);
+    if (o == ROW_BAD) return false;
+    if (o == ROW_NULL) {
+      if (summary->nullRows++ == 0 || line.number < summary->firstNullLine) summary->firstNullLine = line.number;
+      continue;
+    }
+    if (have) {
+      if (row.row.time == pending.row.time) {
+        // Of one time the row later in the file stands.
+        const CsvRow& later = backward ? pending : row;
+        const CsvRow& earlier = backward ? row : pending;
+        if (warned < MAX_REPEAT_WARNINGS) {
+          char when[48];
+          timeForMessage(*summary, row.row.time, when, sizeof when);
+          appendf(&warnings, "boxfolio: %s:%lld: warning: %s repeats the %s of line %lld; the later row is used\n",
+                  r.name.c_str(), static_cast<long long>(later.line), when,
+                  summary->style.form == TIME_DATE ? "date" : "time", static_cast<long long>(earlier.line));
+          warned++;
+        } else {
+          moreRepeats++;
+        }
+        if (!backward) pending = row;
+        continue;
+      }
+      if (row.row.time < pending.row.time) {
+        char a[48], b[48];
+        timeForMessage(*summary, row.row.time, a, sizeof a);
+        timeForMessage(*summary, pending.row.time, b, sizeof b);
+        if (backward)
+          appendf(messages,
+                  "boxfolio: %s:%lld: %s is older than %s of line %lld below it, in a file that lists its rows "
+                  "newest first: the rows must be in time order, one way or the other\n",
+                  r.name.c_str(), static_cast<long long>(line.number), a, b, static_cast<long long>(pending.line));
+        else
+          appendf(messages,
+                  "boxfolio: %s:%lld: %s comes after %s of line %lld, in a file that lists its rows oldest "
+                  "first: the rows must be in time order, one way or the other\n",
+                  r.name.c_str(), static_cast<long long>(line.number), a, b, static_cast<long long>(pending.line));
+        return false;
+      }
+      summary->rows++;
+      if (!visit(context, pending)) return false;
+    }
+    pending = row;
+    have = true;
+  }
+  if (!have) {
+    if (summary->nullRows > 0)
+      report(r, summary->firstNullLine, "no rows of prices: every row's prices are null, NaN or empty");
+    else
+      report(r, headerLine, "no rows of prices after the header");
+    return false;
+  }
+  summary->rows++;
+  if (!visit(context, pending)) return false;
+  *messages += warnings;
+  if (moreRepeats > 0)
+    appendf(messages, "boxfolio: %s: warning: %lld more rows repeat a %s; the later rows are used\n", r.name.c_str(),
+            static_cast<long long>(moreRepeats), summary->style.form == TIME_DATE ? "date" : "time");
+  if (summary->nullRows > 0)
+    appendf(messages,
+            "boxfolio: %s:%lld: warning: %lld row%s left out for a price that is null, NaN or empty (the first "
+            "on this line)\n",
+            r.name.c_str(), static_cast<long long>(summary->firstNullLine), static_cast<long long>(summary->nullRows),
+            summary->nullRows == 1 ? "" : "s");
   return true;
 }
 
-bool readCsvDays(const char* path, std::vector<CsvDay>* out) {
-  out->clear();
-  const bool standardInput = std::strcmp(path, "-") == 0;
-  const std::string shown = printableName(path);
-  int e = standardInput ? fileOpenStandardInput(CSV_SLOT) : fileOpenInputStream(CSV_SLOT, path);
-  if (e) {
-    std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", shown.c_str(), failureMeaning(e));
-    return false;
-  }
-  std::vector<uint8_t> bytes;
-  bytes.reserve(size_t{1} << 20);
-  for (;;) {
-    const uint8_t* span = nullptr;
-    int len = 0;
-    if ((e = fileInputSpan(CSV_SLOT, &span, &len)) != 0) break;
-    if (len == 0) break;
-    if (bytes.size() + static_cast<size_t>(len) > CSV_MAX_BYTES) {
-      size_t lines = 1 + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-      fileClose(CSV_SLOT);
-      std::fprintf(stderr, "boxfolio: %s:%zu: the file is larger than 64 MB\n", shown.c_str(), lines);
-      return false;
-    }
-    bytes.insert(bytes.end(), span, span + len);
-    fileConsume(CSV_SLOT, len);
-  }
-  int c = fileClose(CSV_SLOT);
-  if (e || c) {
-    std::fprintf(stderr, "boxfolio: %s: cannot be read: %s\n", shown.c_str(), failureMeaning(e ? e : c));
-    return false;
-  }
-  return parseCsvDays(path, bytes.data(), bytes.size(), out, stderr);
-}
-
 bool looksLikeCsv(const uint8_t* bytes, size_t length) {
-  Reader r = makeReader("", stderr, bytes, length);
+  std::string none;
+  Reader r = makeReader("", &none, bytes, length);
   Line line;
   bool any = false;
   while ((any = nextLine(&r, &line)) && blankLine(line)) {
   }
+  if (!any || static_cast<size_t>(line.end - line.begin) > CSV_MAX_LINE) return false;
   Layout layout;
-  return any && readHeader(r, line, &layout, true);
+  return readHeader(r, line, CsvOptions{}, &layout, true);
+}
+
+// ---- Input bytes ----
+
+namespace {
+
+const char* errnoText(int e) {
+  switch (e) {
+    case ENOENT: return "file not found";
+    case ENOTDIR: return "path not found";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ELOOP: return "a loop of symbolic links";
+    case ENAMETOOLONG: return "bad file name";
+    case EISDIR: return "a folder, not a file";
+    case ENOMEM: return "out of memory";
+    default: {
+      const char* t = strerrordesc_np(e);
+      return t ? t : "device I/O error";
+    }
+  }
+}
+
+const char* kindText(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe), not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  return "not a regular file";
+}
+
+}  // namespace
+
+bool openInput(const char* path, bool regularOnly, InputBytes* in, std::string* why) {
+  closeInput(in);
+  const bool standardInput = std::strcmp(path, "-") == 0;
+  struct stat st;
+  int fd = 0;
+  if (!standardInput) {
+    if (stat(path, &st) != 0) {
+      *why = errnoText(errno);
+      // A folder on the way that is missing, as the programs' own file names tell it.
+      const char* slash = std::strrchr(path, '/');
+      if (errno == ENOENT && slash && slash > path) {
+        const std::string folder(path, static_cast<size_t>(slash - path));
+        if (stat(folder.c_str(), &st) != 0) *why = "path not found";
+      }
+      return false;
+    }
+    if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+      *why = kindText(st.st_mode);
+      return false;
+    }
+    // A FIFO named as a FILE is read as any reader of a pipe reads it; a ticker's price file
+    // (regularOnly) never waits for a writer.
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0) {
+      *why = errnoText(errno);
+      return false;
+    }
+  }
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) *why = errnoText(errno);
+  if (ok && (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode)))) {
+    *why = kindText(st.st_mode);
+    ok = false;
+  }
+  off_t offset = 0;
+  if (ok && S_ISREG(st.st_mode) && standardInput) offset = lseek(fd, 0, SEEK_CUR);
+  if (ok && S_ISREG(st.st_mode) && offset == 0) {
+    in->regular = true;
+    in->size = static_cast<size_t>(st.st_size);
+    if (in->size > 0) {
+      void* m = mmap(nullptr, in->size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (m == MAP_FAILED) {
+        *why = errnoText(errno);
+        ok = false;
+        in->size = 0;
+      } else {
+        madvise(m, in->size, MADV_SEQUENTIAL);
+        in->map = m;
+        in->data = static_cast<const uint8_t*>(m);
+      }
+    }
+  } else if (ok) {
+    // A stream: read as it comes, whole.
+    if (!standardInput && regularOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size_t used = 0;
+    in->owned.resize(size_t{1} << 16);
+    for (;;) {
+      if (used == in->owned.size()) in->owned.resize(in->owned.size() * 2);
+      ssize_t got = read(fd, in->owned.data() + used, in->owned.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        *why = errnoText(errno);
+        ok = false;
+        break;
+      }
+      if (got == 0) break;
+      used += static_cast<size_t>(got);
+    }
+    in->owned.resize(used);
+    in->data = in->owned.data();
+    in->size = used;
+  }
+  if (!standardInput) close(fd);
+  if (!ok) closeInput(in);
+  return ok;
+}
+
+void closeInput(InputBytes* in) {
+  if (in->map) munmap(in->map, in->size);
+  in->map = nullptr;
+  in->data = nullptr;
+  in->size = 0;
+  in->regular = false;
+  in->owned.clear();
+  in->owned.shrink_to_fit();
+}
+
+// ---- Days ----
+
+namespace {
+
+bool readDays(const char* name, const uint8_t* bytes, size_t length, const CsvOptions& options, std::vector<CsvDay>* out,
+              std::string* messages) {
+  out->clear();
+  CsvOptions o = options;
+  o.wantFloats = true;
+  const std::string shown = printableName(name);
+  auto take = [&](const CsvRow& row) {
+    const int32_t key = pnf::timeDate(row.row.time);
+    if (!out->empty() && csvDateKey(out->back()) == key) {
+      char date[16];
+      formatDateKey(key, date, sizeof date);
+      appendf(messages,
+              "boxfolio: %s:%lld: a second row of %s, of another time of day (line %d): a price file holds one "
+              "row a day, not intraday bars\n",
+              shown.c_str(), static_cast<long long>(row.line), date, out->back().line);
+      return false;
+    }
+    // A price file holds 4-byte reals: a larger price would be written as the largest one.
+    const double prices[3] = {row.row.high, row.row.low, row.row.close};
+    const char* names[3] = {"high", "low", "close"};
+    for (int k = 0; k < 3; k++)
+      if (prices[k] > FLT_MAX) {
+        appendf(messages, "boxfolio: %s:%lld: the %s %g is larger than a price file holds (3.4E+38)\n", shown.c_str(),
+                static_cast<long long>(row.line), names[k], prices[k]);
+        return false;
+      }
+    CsvDay d{key / 10000, key / 100 % 100, key % 100, row.high, row.low, row.close,
+             static_cast<int32_t>(std::min<int64_t>(row.line, INT32_MAX))};
+    out->push_back(d);
+    return true;
+  };
+  CsvSummary summary;
+  if (!readCsvRowsWith(name, bytes, length, o, take, &summary, messages)) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::vector<CsvDay>* out, FILE* messages,
+                  const CsvOptions& options) {
+  std::string text;
+  bool ok = readDays(name, bytes, length, options, out, &text);
+  std::fputs(text.c_str(), messages);
+  return ok;
+}
+
+bool readCsvDays(const char* path, std::vector<CsvDay>* out, const CsvOptions& options) {
+  out->clear();
+  InputBytes in;
+  std::string why;
+  if (!openInput(path, false, &in, &why)) {
+    std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", printableName(path).c_str(), why.c_str());
+    return false;
+  }
+  std::string text;
+  bool ok = readDays(path, in.data, in.size, options, out, &text);
+  closeInput(&in);
+  std::fputs(text.c_str(), stderr);
+  return ok;
 }

@@ -5,12 +5,18 @@
 //     numbers: record n (the day's number) holds 0, high, low, close, 0, 0, the prices being
 //     the 4-byte reals a text price file's reader makes of the CSV's digits; the records of
 //     other days stay as they were (zero in a new file).
-//   ASCII layout: as direction A writes them from such a RANDOM file: one line a day in
-//     date order, the day's 8-character date text, high, low and close each turned into
-//     eighths (toEighths), and only days whose close passes the trading-day test.
+//   ASCII layout: one line a day in date order, the day's 8-character date text, then high,
+//     low and close each as the number text of the same 4-byte real (what chart reads back
+//     is that real: the CSV's own prices, not direction A's eighths, which turn the stored
+//     fractions of a RANDOM file into text), and only days whose close passes the
+//     trading-day test.
 // Days that the layout cannot hold are left out and counted, never moved onto other days.
+// Every price is checked against the layout before anything is written: a file is imported
+// whole or not at all.
 #include "boxfolio/import.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -22,10 +28,9 @@
 #include "chart/state.h"
 #include "common/pricefile.h"
 #include "common/report.h"
-#include "datafix/convert.h"
-#include "datafix/datafix.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/hostfile.h"
 
 namespace {
 
@@ -43,6 +48,7 @@ struct ImportOptions {
   std::string folder;
   bool hasFrom, hasTo;
   int32_t from, to;                 // date keys (YYYYMMDD)
+  bool closeAdj;                    // --close adj
 };
 
 // What was left out of the days the CSV holds, and why.
@@ -55,7 +61,7 @@ struct LeftOut {
 
 const char* const kUsage =
     "usage: boxfolio import FILE.csv --ticker T [--layout ascii|random] [--folder DIR]\n"
-    "                       [--from DATE] [--to DATE]\n";
+    "                       [--from DATE] [--to DATE] [--close adj]\n";
 
 void printHelp() {
   std::fputs(kUsage, stdout);
@@ -67,10 +73,12 @@ void printHelp() {
       "working folder, else the ASCII layout in the working folder.\n"
       "\n"
       "  --ticker T        the ticker: the price file is T.DAT\n"
-      "  --layout L        ascii (at most 2000 days, prices in eighths) or random (the days of\n"
-      "                    1983-1999, written into an existing file in place)\n"
+      "  --layout L        ascii (at most 2000 days, the prices as they are) or random (the days\n"
+      "                    of 1983-1999, written into an existing file in place)\n"
       "  --folder DIR      the folder of the price file\n"
-      "  --from, --to DATE only the days from, or up to, DATE (YYYY-MM-DD, M/D/YYYY, YYYYMMDD)\n",
+      "  --from, --to DATE only the days from, or up to, DATE (YYYY-MM-DD, YYYYMMDD, M/D/YYYY\n"
+      "                    or M/D/YY; a two-digit year is 1950 to 2049)\n"
+      "  --close adj       the CSV's Adj Close is the close (default: its Close)\n",
       stdout);
 }
 
@@ -100,10 +108,10 @@ int parseOptions(int argc, char** argv, ImportOptions* o) {
       return 0;
     }
     // --name value, or --name=value
-    const char* names[] = {"--ticker", "--layout", "--folder", "--from", "--to"};
+    const char* names[] = {"--ticker", "--layout", "--folder", "--from", "--to", "--close"};
     const char* value = nullptr;
     int which = -1;
-    for (int k = 0; k < 5; k++) {
+    for (int k = 0; k < 6; k++) {
       size_t n = std::strlen(names[k]);
       if (std::strncmp(a, names[k], n) == 0 && (a[n] == 0 || a[n] == '=')) {
         which = k;
@@ -132,10 +140,16 @@ int parseOptions(int argc, char** argv, ImportOptions* o) {
         o->hasFolder = true;
         o->folder = value;
         break;
+      case 5:
+        if (std::strcmp(value, "adj") == 0) o->closeAdj = true;
+        else if (std::strcmp(value, "close") == 0) o->closeAdj = false;
+        else return usageError("--close is close or adj, not ", value);
+        break;
       default: {
         CsvDay d{};
         if (!parseCsvDate(value, std::strlen(value), &d.year, &d.month, &d.day))
-          return usageError("dates are YYYY-MM-DD, M/D/YYYY or YYYYMMDD, of a day that exists; not ", value);
+          return usageError(
+              "dates are YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY (1950 to 2049), of a day that exists; not ", value);
         if (which == 3) {
           o->hasFrom = true;
           o->from = csvDateKey(d);
@@ -176,7 +190,16 @@ bool chooseTarget(const ImportOptions& o, std::string* prefix, Layout* layout) {
   }
   if (o.layout != LAYOUT_DEFAULT && o.hasFolder) return true;
   Settings settings{};
-  bool found = fileOpenInput(TARGET_SLOT, SETTINGS_NAME_READ) == 0;
+  // A settings file that is there but cannot be read is no absent one: it may name the
+  // RANDOM folder the import belongs in.
+  const int opened = fileOpenInput(TARGET_SLOT, SETTINGS_NAME_READ);
+  if (opened != 0 && opened != FAIL_FILE_NOT_FOUND) {
+    const char* detail = hostFailureDetail();
+    std::fprintf(stderr, "boxfolio: CORVALE: the settings file cannot be read: %s\n",
+                 detail && *detail ? detail : failureMeaning(opened));
+    return false;
+  }
+  bool found = opened == 0;
   if (found) {
     if (int e = readSettingsItems(TARGET_SLOT, &settings)) {
       fileClose(TARGET_SLOT);
@@ -225,11 +248,7 @@ int inspectTarget(const std::string& name, TargetKind* kind) {
 int writeAsciiFile(const std::string& name, const std::vector<CsvDay>& days) {
   if (int e = fileOpenReplacement(TARGET_SLOT, name.c_str(), false)) return e;
   for (const CsvDay& d : days) {
-    // Close-only days carry one price three times: turned into eighths once.
-    const float close = asciiPrice(d.close);
-    const float high = d.high == d.close ? close : asciiPrice(d.high);
-    const float low = d.low == d.close ? close : asciiPrice(d.low);
-    int e = writeTextLine(TARGET_SLOT, asciiDateText(d), high, low, close);
+    int e = writeTextLine(TARGET_SLOT, asciiDateText(d), d.high, d.low, d.close);
     if (e) {
       fileClose(TARGET_SLOT);
       return e;
@@ -284,12 +303,35 @@ RandomOutcome writeRandomFile(const std::string& name, const std::vector<CsvDay>
 }
 
 // The message of a target that could not be written (another run writing it is in use).
-void reportWriteFailure(const std::string& shown, int e) {
+// `existed`: there was a file to stay as it was.
+void reportWriteFailure(const std::string& shown, int e, bool existed) {
   if (e == FAIL_FILE_ALREADY_OPEN)
     std::fprintf(stderr, "boxfolio: %s: in use by another program (an import?); nothing written\n", shown.c_str());
   else
-    std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; the file is as it was\n", shown.c_str(),
-                 failureMeaning(e));
+    std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; %s\n", shown.c_str(), failureMeaning(e),
+                 existed ? "the file is as it was" : "no file made");
+}
+
+// A price the layout cannot hold, with its line; empty when every price fits. The ASCII
+// layout holds any 4-byte real (the reader has refused larger ones); a RANDOM record holds
+// the MBF reals, below 2^127.
+std::string unstorable(const char* input, const std::vector<CsvDay>& days, bool random) {
+  if (!random) return "";
+  for (const CsvDay& d : days) {
+    const float prices[3] = {d.high, d.low, d.close};
+    const char* names[3] = {"high", "low", "close"};
+    for (int k = 0; k < 3; k++) {
+      uint8_t b[4];
+      if (mbfEncode(prices[k], b) == 0) continue;
+      char text[240];
+      std::snprintf(text, sizeof text,
+                    "boxfolio: %s:%d: the %s %g is beyond what the RANDOM layout holds (below 1.7E+38); nothing "
+                    "written\n",
+                    printableName(input).c_str(), d.line, names[k], static_cast<double>(prices[k]));
+      return text;
+    }
+  }
+  return "";
 }
 
 void appendReason(std::string* text, int count, const char* why) {
@@ -345,25 +387,6 @@ int32_t randomDayNumber(const CsvDay& d) {
   return n + d.day;
 }
 
-float asciiPrice(float price) {
-  // toEighths reads the first decimal digit of the shortest decimal text of the real. That
-  // text lies within half a unit in the last place of the real's exact value, so where the
-  // next tenth above the value is farther away than that, the digit is the exact value's
-  // own: floor(10 * fraction), worked out exactly in double precision.
-  if (price >= 0.0f && price < 8388608.0f) {
-    const double x = price;
-    const double whole = std::floor(x);
-    const double tenths = (x - whole) * 10.0;
-    const double digit = std::floor(tenths);
-    int exponent = 0;
-    std::frexp(x, &exponent);
-    const double unit = std::ldexp(1.0, exponent - 24);  // a unit in the last place of the real
-    if ((digit + 1.0 - tenths) / 10.0 > 2.0 * unit)
-      return static_cast<float>(whole) + eighthsTable[static_cast<int>(digit)];
-  }
-  return toEighths(price);
-}
-
 std::string asciiDateText(const CsvDay& d) {
   char text[9];
   text[0] = d.month >= 10 ? static_cast<char>('0' + d.month / 10) : ' ';
@@ -384,7 +407,9 @@ int importMain(int argc, char** argv) {
   if (status >= 0) return status;
 
   std::vector<CsvDay> days;
-  if (!readCsvDays(o.input, &days)) return 1;
+  CsvOptions csv;
+  csv.closeAdj = o.closeAdj;
+  if (!readCsvDays(o.input, &days, csv)) return 1;
 
   std::string prefix;
   Layout layout;
@@ -435,10 +460,14 @@ int importMain(int argc, char** argv) {
     return 1;
   }
 
-  makeEighthsTable();
+  const std::string fault = unstorable(o.input, kept, layout == LAYOUT_RANDOM);
+  if (!fault.empty()) {
+    std::fputs(fault.c_str(), stderr);
+    return 1;
+  }
   if (layout == LAYOUT_ASCII) {
     if (int e = writeAsciiFile(name, kept)) {
-      reportWriteFailure(shown, e);
+      reportWriteFailure(shown, e, kind != TARGET_NONE);
       return 1;
     }
   } else {
@@ -450,7 +479,7 @@ int importMain(int argc, char** argv) {
                      shown.c_str());
         return 1;
       case RANDOM_FAILED:
-        reportWriteFailure(shown, e);
+        reportWriteFailure(shown, e, kind != TARGET_NONE);
         return 1;
       case RANDOM_FAILED_PART_WAY:
         std::fprintf(stderr,
@@ -467,5 +496,12 @@ int importMain(int argc, char** argv) {
   std::printf("%s: %zu day%s written, %s to %s, to %s (%s layout); %s\n", printableName(o.ticker.c_str()).c_str(), kept.size(),
               kept.size() == 1 ? "" : "s", first, last, shown.c_str(), layout == LAYOUT_RANDOM ? "RANDOM" : "ASCII",
               leftOutText(left, o).c_str());
+  // The file is written; a summary that cannot be told (a full disk, a closed output) is a
+  // failure all the same, for a script that reads it.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "boxfolio: import: the summary cannot be written to the standard output: %s (%s is written)\n",
+                 std::strerror(errno), shown.c_str());
+    return 1;
+  }
   return 0;
 }

@@ -16,9 +16,6 @@ bool inRandomCalendar(const CsvDay& d);
 // The day's number in that calendar (the record number of the RANDOM layout); the day must
 // be in the calendar.
 int32_t randomDayNumber(const CsvDay& d);
-// A price as direction A writes it into the ASCII layout: datafix's toEighths, the same
-// 4-byte real, worked out without the decimal text where the first decimal digit is plain.
-float asciiPrice(float price);
 // The 8-character date text the ASCII layout carries: " 1/ 5/87", month and day
 // right-aligned, the last two digits of the year (for every year, not only 1983-1999).
 std::string asciiDateText(const CsvDay& d);

@@ -41,22 +41,30 @@ char* putPrice(char* p, double price, int decimals) {
   }
   if (decimals < 0) decimals = 0;
   if (decimals > 8) decimals = 8;
+  static const double kTens[9] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  // The usual price: the rounded number of its smallest units, written as digits.
+  const double units = std::round(std::fabs(price) * kTens[decimals]);
+  if (units < 9e15) {
+    uint64_t u = static_cast<uint64_t>(units);
+    if (price < 0 && u) *p++ = '-';
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u || n <= decimals);
+    for (int i = n - 1; i >= 0; i--) {
+      *p++ = digits[i];
+      if (i == decimals && decimals) *p++ = '.';
+    }
+    return p;
+  }
   // Very large prices: the whole number (a fixed box of 1e10 has no decimals to lose).
   char buf[PRICE_TEXT_MAX + 8];
-  int n = std::fabs(price) < 1e17 ? std::snprintf(buf, sizeof buf, "%.*f", decimals, price)
-                                  : std::snprintf(buf, sizeof buf, "%.0f", price);
+  int n = std::snprintf(buf, sizeof buf, "%.0f", price);
   if (n < 0) n = 0;
   if (n > PRICE_TEXT_MAX) n = PRICE_TEXT_MAX;
-  const char* text = buf;
-  // "-0.00" is 0.
-  bool allZero = buf[0] == '-';
-  for (int i = 1; allZero && i < n; i++)
-    if (buf[i] != '0' && buf[i] != '.') allZero = false;
-  if (allZero) {
-    text++;
-    n--;
-  }
-  std::memcpy(p, text, static_cast<size_t>(n));
+  std::memcpy(p, buf, static_cast<size_t>(n));
   return p + n;
 }
 

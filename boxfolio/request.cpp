@@ -151,18 +151,6 @@ int usageError(Subcommand command, const char* what, const char* arg) {
   return 2;
 }
 
-bool isDigits(const char* p, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (p[i] < '0' || p[i] > '9') return false;
-  return true;
-}
-
-int digitsValue(const char* p, size_t n) {
-  int v = 0;
-  for (size_t i = 0; i < n; i++) v = v * 10 + (p[i] - '0');
-  return v;
-}
-
 // A number as a user types one, all of the text, finite and above 0.
 bool positiveNumber(const char* text, double* out) {
   if (!*text || isspace(static_cast<unsigned char>(*text))) return false;
@@ -243,20 +231,7 @@ bool validDate(int year, int month, int day) {
 
 int parseDateOption(const char* text) {
   int32_t y = 0, m = 0, d = 0;
-  if (parseCsvDate(text, strlen(text), &y, &m, &d)) return csvDateKey(y, m, d);
-  // M/D/YY, as chart's request screen takes it.
-  const char* s1 = strchr(text, '/');
-  const char* s2 = s1 ? strchr(s1 + 1, '/') : nullptr;
-  if (!s1 || !s2) return 0;
-  const size_t lm = static_cast<size_t>(s1 - text), ld = static_cast<size_t>(s2 - s1 - 1), ly = strlen(s2 + 1);
-  if (lm < 1 || lm > 2 || ld < 1 || ld > 2 || ly != 2) return 0;
-  if (!isDigits(text, lm) || !isDigits(s1 + 1, ld) || !isDigits(s2 + 1, ly)) return 0;
-  m = digitsValue(text, lm);
-  d = digitsValue(s1 + 1, ld);
-  y = digitsValue(s2 + 1, ly);
-  y += y < 50 ? 2000 : 1900;
-  if (!validDate(y, m, d)) return 0;
-  return csvDateKey(y, m, d);
+  return parseCsvDate(text, strlen(text), &y, &m, &d) ? csvDateKey(y, m, d) : 0;
 }
 
 const char* subcommandHelp(Subcommand command) {

@@ -63,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
   std::string v;
   f.push_back({"rows", std::to_string(chart.rows)});
   if (chart.rows) {
-    appendTime(&v, chart.last.time);
+    appendRowTime(&v, input, chart.rows - 1, chart.last.time);
     f.push_back({"last_time", v});
     v.clear();
     appendShortest(&v, chart.last.close);
@@ -81,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
     const pnf::Event& s = a.events[a.signal];
     f.push_back({"signal", s.kind == pnf::EventKind::BuySignal ? "buy" : "sell"});
     v.clear();
-    appendTime(&v, s.time);
+    appendRowTime(&v, input, s.row, s.time);
     f.push_back({"signal_since", v});
     f.push_back({"signal_pattern", pnf::patternName(s.pattern)});
     v.clear();
@@ -187,7 +187,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
     const int decimals = levelDecimals(chart.scale, e.level);
     if (json) {
       out += first ? "{\"time\":\"" : ",\n{\"time\":\"";
-      appendTime(&out, e.time);
+      appendRowTime(&out, input, e.row, e.time);
       out += "\",\"column\":";
       appendColumnNumber(&out, e.column);
       out += ",\"event\":\"";
@@ -209,7 +209,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
         out += "\",\"done\":";
         if (e.status != pnf::ObjectiveStatus::Open) {
           out += '"';
-          appendTime(&out, e.doneTime);
+          appendRowTime(&out, input, e.doneRow, e.doneTime);
           out += '"';
         } else {
           out += "null";
@@ -217,7 +217,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
       }
       out += "}";
     } else {
-      appendTime(&out, e.time);
+      appendRowTime(&out, input, e.row, e.time);
       out += ',';
       appendColumnNumber(&out, e.column);
       out += ',';
@@ -236,7 +236,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
         out += ',';
         out += pnf::objectiveStatusName(e.status);
         out += ',';
-        if (e.status != pnf::ObjectiveStatus::Open) appendTime(&out, e.doneTime);
+        if (e.status != pnf::ObjectiveStatus::Open) appendRowTime(&out, input, e.doneRow, e.doneTime);
       } else {
         out += ",,";
       }

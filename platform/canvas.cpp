@@ -22,6 +22,7 @@ static inline void plot(int x, int y, int value) {
 
 void canvasClear() {
   memset(gCanvas.bits, 0, sizeof gCanvas.bits);
+  memset(gCanvas.chars, 0, sizeof gCanvas.chars);
   gCanvas.generation++;
   hookCanvasDrawn(CanvasEvent{DRAWN_CLEAR, 0, 0, 0, 0, 0, nullptr, 0});
 }
@@ -80,6 +81,18 @@ int canvasCapture(int x0, int y0, int x1, int y1, Image* out) {
     int spare = bytes * 8 - out->width;
     if (spare) dst[bytes - 1] &= static_cast<uint8_t>(0xFFu << spare);
   }
+  // The characters of the cells wholly inside a capture that starts on a cell's corner.
+  out->hasChars = false;
+  memset(out->chars, 0, sizeof out->chars);
+  if ((x0 & 7) == 0 && (y0 & 7) == 0) {
+    int rows = out->height / 8, cols = out->width / 8;
+    for (int r = 0; r < rows; r++)
+      for (int c = 0; c < cols; c++) {
+        uint8_t ch = gCanvas.chars[y0 / 8 + r][x0 / 8 + c];
+        out->chars[r][c] = ch;
+        out->hasChars = out->hasChars || ch != 0;
+      }
+  }
   return 0;
 }
 
@@ -105,6 +118,12 @@ int canvasXorImage(const Image* image, int x, int y) {
       }
     }
   }
+  if (image->hasChars && (x & 7) == 0 && (y & 7) == 0) {
+    int rows = image->height / 8, cols = image->width / 8;
+    for (int r = 0; r < rows; r++)
+      for (int c = 0; c < cols; c++)
+        if (image->chars[r][c] != 0) gCanvas.chars[y / 8 + r][x / 8 + c] = image->chars[r][c];
+  }
   gCanvas.generation++;
   hookCanvasDrawn(CanvasEvent{DRAWN_IMAGE, x, y, x + image->width - 1, y + image->height - 1, 1, image, 0});
   return 0;
@@ -121,6 +140,7 @@ void canvasPutChar(int row, int col, uint8_t ch) {
   if (row < 1 || row > 25 || col < 1 || col > 80) return;
   const uint8_t* glyph = fontGlyph(ch);
   for (int r = 0; r < 8; r++) gCanvas.bits[(row - 1) * 8 + r][col - 1] = glyph[r];
+  gCanvas.chars[row - 1][col - 1] = ch;
   gCanvas.generation++;
   hookCanvasDrawn(CanvasEvent{DRAWN_CHAR, row, col, row, col, 1, nullptr, ch});
 }

@@ -85,6 +85,8 @@ static void scrollWindow() {
     // On the canvas the text window is pixel rows 0-191.
     memmove(&gCanvas.bits[0][0], &gCanvas.bits[8][0], sizeof(gCanvas.bits[0]) * (192 - 8));
     memset(&gCanvas.bits[184][0], 0, sizeof(gCanvas.bits[0]) * 8);
+    memmove(&gCanvas.chars[0][0], &gCanvas.chars[1][0], sizeof(gCanvas.chars[0]) * 23);
+    memset(&gCanvas.chars[23][0], 0, sizeof(gCanvas.chars[0]));
     gCanvas.generation++;
     hookCanvasDrawn(CanvasEvent{DRAWN_SCROLL, 0, 0, 0, 0, 0, nullptr, 0});
   } else {

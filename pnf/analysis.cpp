@@ -15,97 +15,167 @@ Level clampedLevel(double k) {
   return static_cast<Level>(std::clamp(k, -limit, limit));
 }
 
+// The prices of levels as levelPrice gives them, the fixed scale's product in line and the
+// others remembered: a chart's events fall on a few levels over and over, and a traditional
+// or percent level's price costs a walk through the bands or a pow.
+struct Prices {
+  static constexpr size_t kSlots = 64;
+  struct Slot {
+    Level k;
+    double price;
+  };
+  const Scale& scale;
+  Slot slots[kSlots];
+  explicit Prices(const Scale& s) : scale(s) {
+    for (Slot& slot : slots) slot = Slot{INT64_MIN, 0};  // no level is that low
+  }
+  double operator()(Level k) {
+    if (scale.kind == ScaleKind::Fixed) return static_cast<double>(k) * scale.box;
+    Slot& slot = slots[static_cast<size_t>(k) & (kSlots - 1)];
+    if (slot.k != k) slot = Slot{k, levelPrice(scale, k)};
+    return slot.price;
+  }
+};
+
 // The objective's reversal multiple: R up, R - 1 down (1 when R = 1).
 int64_t downMultiple(int reversal) { return reversal > 1 ? reversal - 1 : 1; }
 
 // The first level of a rising column whose price is at or above the target, within a
 // relative 1e-9; and of a falling column, at or below it.
-Level levelMeetingUp(const Scale& s, double target) {
+Level levelMeetingUp(Prices& price, double target) {
+  const Scale& s = price.scale;
   const double reach = target - 1e-9 * std::fabs(target);
-  Level k = levelDown(s, target);
-  while (k > -LEVEL_LIMIT && levelPrice(s, k - 1) >= reach) k--;
-  while (k < LEVEL_LIMIT && levelPrice(s, k) < reach) k++;
+  Level k = s.kind == ScaleKind::Fixed ? clampedLevel(std::ceil(target / s.box)) : levelDown(s, target);
+  while (k > -LEVEL_LIMIT && price(k - 1) >= reach) k--;
+  while (k < LEVEL_LIMIT && price(k) < reach) k++;
   return k;
 }
 
-Level levelMeetingDown(const Scale& s, double target) {
+Level levelMeetingDown(Prices& price, double target) {
+  const Scale& s = price.scale;
   const double reach = target + 1e-9 * std::fabs(target);
-  Level k = levelUp(s, target);
-  while (k < LEVEL_LIMIT && levelPrice(s, k + 1) <= reach) k++;
-  while (k > -LEVEL_LIMIT && levelPrice(s, k) > reach) k--;
+  Level k = s.kind == ScaleKind::Fixed ? clampedLevel(std::floor(target / s.box)) : levelUp(s, target);
+  while (k < LEVEL_LIMIT && price(k + 1) <= reach) k++;
+  while (k > -LEVEL_LIMIT && price(k) > reach) k--;
   return k;
 }
 
 // The level an objective is met at, from the count itself on a percent scale (the count is
 // in levels there) and from its price on the others.
-Level objectiveLevel(const Chart& chart, const Column& c, double target) {
+Level objectiveLevel(const Chart& chart, Prices& price, const Column& c, double target) {
   if (chart.scale.kind == ScaleKind::Percent) {
     const double n = static_cast<double>(c.boxes());
     if (c.rising) return clampedLevel(static_cast<double>(c.bottom) + n * chart.reversal);
     return clampedLevel(static_cast<double>(c.top) - n * static_cast<double>(downMultiple(chart.reversal)));
   }
-  return c.rising ? levelMeetingUp(chart.scale, target) : levelMeetingDown(chart.scale, target);
+  return c.rising ? levelMeetingUp(price, target) : levelMeetingDown(price, target);
 }
 
-Event boxEvent(const Chart& chart, EventKind kind, size_t column, Level level) {
+// The run that filled level k of column c, as boxAt finds it, by a search without branches
+// to mispredict (the events of a chart fall on boxes no predictor can guess).
+const BoxRun& runAt(const Chart& chart, const Column& c, Level k) {
+  const BoxRun* base = chart.runs.data() + c.firstRun;
+  const Level toward = c.rising ? 1 : -1;  // the direction the runs go
+  size_t n = c.runCount;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = (base[half].from - k) * toward <= 0 ? base + half : base;
+    n -= half;
+  }
+  return *base;
+}
+
+constexpr Event kBlank{};
+
+// A new event at the box of level `level` in column `column`, at the end of the list.
+Event& addBoxEvent(const Chart& chart, Prices& price, std::vector<Event>* events, EventKind kind, size_t column,
+                   Level level) {
   const Column& c = chart.columns[column];
-  const BoxRun& run = boxAt(chart, c, level);
-  Event e{};
+  // The column's first box (a count's, a trap's) is its first run's, without a search.
+  const BoxRun& run = level == c.start() ? chart.runs[c.firstRun] : runAt(chart, c, level);
+  // A blank copied in, then filled where it lies: an event value-initialized in place is
+  // zeroed by a string store first, and one filled on the stack and copied in is read back
+  // before its stores are done, each of which costs more than the rest of the event.
+  events->push_back(kBlank);
+  Event& e = events->back();
   e.kind = kind;
   e.column = column;
   e.level = level;
-  e.price = levelPrice(chart.scale, level);
+  e.price = price(level);
   e.row = run.row;
   e.time = run.time;
   return e;
 }
 
-// The events of one column, put in the order their boxes were filled before they join the
-// list: a column's boxes are filled from its start on.
-struct ColumnEvents {
-  struct Entry {
-    Level depth;  // how far from the column's first box
-    Event event;
-  };
-  Entry entries[8];
-  int count = 0;
-  void add(const Column& c, const Event& e, Level boxLevel) {
-    entries[count++] = Entry{c.rising ? boxLevel - c.bottom : c.top - boxLevel, e};
-  }
+// The latest lowest O bottom and the latest highest X top among the columns from `from` to
+// the current one, where both ends only move right. The answers for the suffixes of a span
+// [first, end] are worked out once, backwards, when a question's `from` first lies past the
+// previous span; the columns after the span are followed as they come by a running extreme.
+// Every column joins one span at most, so all of it is a pass over the columns, and the
+// running extremes cost a comparison a column.
+struct Extremes {
+  size_t first = 0, end = 0;  // the span (none until the first question)
+  bool spanned = false;
+  std::vector<size_t> lowAt, highAt;  // column first + i: the answers over [first + i, end]
+  size_t low = NO_INDEX, high = NO_INDEX;  // over the columns after the span so far
+  Level lowBottom = 0, highTop = 0;
 };
 
-// The latest lowest O bottom (or highest X top) among the columns from `from` to the newest
-// one pushed: a window whose both ends only move right, so a deque of candidates answers it
-// in constant time a column.
-struct ExtremeWindow {
-  std::vector<size_t> q;
-  size_t head = 0;
-};
-
-void windowPush(ExtremeWindow* w, const std::vector<Column>& cols, size_t j) {
-  const Column& c = cols[j];
-  // A later column as low (high) as an earlier one hides it for good.
-  while (w->q.size() > w->head) {
-    const Column& back = cols[w->q.back()];
-    if (c.rising ? back.top > c.top : back.bottom < c.bottom) break;
-    w->q.pop_back();
+// Column j arrives (after the span, if there is one).
+void extremesFollow(Extremes* x, const Column& c, size_t j) {
+  if (!x->spanned) return;
+  if (c.rising) {
+    const bool take = x->high == NO_INDEX || c.top >= x->highTop;  // a later one on ties
+    x->high = take ? j : x->high;
+    x->highTop = take ? c.top : x->highTop;
+  } else {
+    const bool take = x->low == NO_INDEX || c.bottom <= x->lowBottom;
+    x->low = take ? j : x->low;
+    x->lowBottom = take ? c.bottom : x->lowBottom;
   }
-  w->q.push_back(j);
 }
 
-size_t windowQuery(ExtremeWindow* w, size_t from) {
-  while (w->head < w->q.size() && w->q[w->head] < from) w->head++;
-  return w->head < w->q.size() ? w->q[w->head] : NO_INDEX;
+// The latest lowest O bottom (support) or highest X top among the columns from..to, where to
+// is the column that arrived last.
+size_t extremesQuery(Extremes* x, const std::vector<Column>& cols, bool support, size_t from, size_t to) {
+  if (!x->spanned || from > x->end) {
+    x->spanned = true;
+    x->first = from;
+    x->end = to;
+    x->lowAt.resize(to - from + 1);
+    x->highAt.resize(to - from + 1);
+    size_t low = NO_INDEX, high = NO_INDEX;
+    for (size_t i = to + 1; i-- > from;) {
+      const Column& c = cols[i];
+      if (c.rising && (high == NO_INDEX || c.top > cols[high].top)) high = i;
+      if (!c.rising && (low == NO_INDEX || c.bottom < cols[low].bottom)) low = i;
+      x->lowAt[i - from] = low;
+      x->highAt[i - from] = high;
+    }
+    x->low = x->high = NO_INDEX;
+  }
+  const size_t inSpan = (support ? x->lowAt : x->highAt)[from - x->first];
+  const size_t after = support ? x->low : x->high;
+  if (after == NO_INDEX) return inSpan;
+  if (inSpan == NO_INDEX) return after;
+  return (support ? cols[after].bottom <= cols[inSpan].bottom : cols[after].top >= cols[inSpan].top) ? after : inSpan;
 }
 
-// Pending objectives, a heap by the level that meets them: the nearest on top.
+// Pending objectives, a heap by the price that meets them (the objective less its tolerance
+// of a relative 1e-9): the nearest on top.
 struct PendingObjective {
-  Level level;
+  double reach;
+  Level clear;  // the farthest level known to fall short of it (no price to work out there)
   size_t event;
 };
 
-bool nearerUp(const PendingObjective& a, const PendingObjective& b) { return a.level > b.level; }
-bool nearerDown(const PendingObjective& a, const PendingObjective& b) { return a.level < b.level; }
+// The heaps' orders: the lowest bullish objective, the highest bearish one on top.
+struct NearerUp {
+  bool operator()(const PendingObjective& a, const PendingObjective& b) const { return a.reach > b.reach; }
+};
+struct NearerDown {
+  bool operator()(const PendingObjective& a, const PendingObjective& b) const { return a.reach < b.reach; }
+};
 
 void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* events, const Event& by) {
   for (const PendingObjective& p : *pending) {
@@ -113,40 +183,45 @@ void cancelAll(std::vector<PendingObjective>* pending, std::vector<Event>* event
     e.status = ObjectiveStatus::Cancelled;
     e.doneColumn = by.column;
     e.doneLevel = by.level;
-    e.doneRow = by.row;
     e.doneTime = by.time;
   }
   pending->clear();
 }
 
 // Meets the pending objectives column j reaches, nearest first.
-void meetReached(const Chart& chart, size_t j, std::vector<PendingObjective>* pending, std::vector<Event>* events) {
+void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<PendingObjective>* pending,
+                 std::vector<Event>* events) {
   const Column& c = chart.columns[j];
-  auto nearer = c.rising ? nearerUp : nearerDown;
   while (!pending->empty()) {
-    const PendingObjective p = pending->front();
-    if (c.rising ? c.top < p.level : c.bottom > p.level) break;
-    std::pop_heap(pending->begin(), pending->end(), nearer);
+    PendingObjective& front = pending->front();
+    if (c.rising ? c.top <= front.clear : c.bottom >= front.clear) break;
+    if (c.rising ? price(c.top) < front.reach : price(c.bottom) > front.reach) {
+      front.clear = c.end();
+      break;
+    }
+    const PendingObjective p = front;
+    if (c.rising) std::pop_heap(pending->begin(), pending->end(), NearerUp{});
+    else std::pop_heap(pending->begin(), pending->end(), NearerDown{});
     pending->pop_back();
+    Event& e = (*events)[p.event];
     // The first box at or beyond it (the column cannot start past it: the column before
     // would then have met it).
-    const Level at = c.rising ? std::max(p.level, c.bottom) : std::min(p.level, c.top);
-    const BoxRun& run = boxAt(chart, c, at);
-    Event& e = (*events)[p.event];
+    const Level level = objectiveLevel(chart, price, chart.columns[e.source], e.target);
+    const Level at = c.rising ? std::max(level, c.bottom) : std::min(level, c.top);
+    const BoxRun& run = runAt(chart, c, at);
     e.status = ObjectiveStatus::Met;
     e.doneColumn = j;
     e.doneLevel = at;
-    e.doneRow = run.row;
     e.doneTime = run.time;
   }
 }
 
 // The line a signal or a break starts: from the latest lowest O bottom (a support line) or
 // highest X top (a resistance line) of the window, one level beyond it.
-bool startLine(const std::vector<Column>& cols, LineKind kind, size_t from, size_t since, ExtremeWindow* lows,
-               ExtremeWindow* highs, TrendLine* line) {
+bool startLine(const std::vector<Column>& cols, LineKind kind, size_t from, size_t since, Extremes* extremes,
+               TrendLine* line) {
   const bool support = kind == LineKind::BullishSupport;
-  const size_t at = windowQuery(support ? lows : highs, from);
+  const size_t at = extremesQuery(extremes, cols, support, from, since);
   if (at == NO_INDEX) return false;
   line->kind = kind;
   line->startColumn = at;
@@ -203,6 +278,10 @@ Pattern sellPattern(const std::vector<Column>& cols, size_t j) {
   return Pattern::DoubleBottom;
 }
 
+inline Pattern patternOf(const std::vector<Column>& cols, size_t j) {
+  return cols[j].rising ? buyPattern(cols, j) : sellPattern(cols, j);
+}
+
 bool isTripleOrQuadruple(Pattern p) {
   return p == Pattern::TripleTop || p == Pattern::QuadrupleTop || p == Pattern::TripleBottom ||
          p == Pattern::QuadrupleBottom;
@@ -212,19 +291,26 @@ bool isTripleOrQuadruple(Pattern p) {
 
 Pattern signalAt(const Chart& chart, size_t j) {
   if (j < 2 || j >= chart.columns.size()) return Pattern::None;
-  return chart.columns[j].rising ? buyPattern(chart.columns, j) : sellPattern(chart.columns, j);
+  return patternOf(chart.columns, j);
 }
 
-double objectivePrice(const Chart& chart, size_t j) {
+namespace {
+
+double countOf(const Chart& chart, Prices& price, size_t j) {
   const Column& c = chart.columns[j];
-  const Scale& s = chart.scale;
   const int64_t up = chart.reversal, down = downMultiple(chart.reversal);
-  if (s.kind == ScaleKind::Percent) return levelPrice(s, objectiveLevel(chart, c, 0));
+  if (chart.scale.kind == ScaleKind::Percent) return price(objectiveLevel(chart, price, c, 0));
   // Each box counts at its own size, so a count across a change of box size adds the boxes
   // of each band at theirs; the sum of a column's box sizes is the span of its boxes.
-  if (c.rising)
-    return levelPrice(s, c.bottom) + static_cast<double>(up) * (levelPrice(s, c.top) - levelPrice(s, c.bottom - 1));
-  return levelPrice(s, c.top) - static_cast<double>(down) * (levelPrice(s, c.top + 1) - levelPrice(s, c.bottom));
+  if (c.rising) return price(c.bottom) + static_cast<double>(up) * (price(c.top) - price(c.bottom - 1));
+  return price(c.top) - static_cast<double>(down) * (price(c.top + 1) - price(c.bottom));
+}
+
+}  // namespace
+
+double objectivePrice(const Chart& chart, size_t j) {
+  Prices price(chart.scale);
+  return countOf(chart, price, j);
 }
 
 void analyzeChart(const Chart& chart, Analysis* out) {
@@ -241,125 +327,134 @@ void analyzeChart(const Chart& chart, Analysis* out) {
   if (cols.empty()) return;
 
   const int64_t reversal = chart.reversal;
+  Prices price(chart.scale);
   TrendLine& line = out->line;
-  ExtremeWindow lows, highs;  // O columns and X columns
-  lows.q.reserve(cols.size() / 2 + 1);
-  highs.q.reserve(cols.size() / 2 + 1);
+  Extremes extremes;
   size_t from = 0;  // the window's left end: the chart's first column, then the broken line's start
   std::vector<PendingObjective> bullish, bearish;
   Pattern previous = Pattern::None;  // the signal of column j - 1
 
   for (size_t j = 0; j < cols.size(); j++) {
     const Column& c = cols[j];
-    ColumnEvents here;
-    int objectiveEntry = -1;  // the entry of the objective this column counts, if any
-    windowPush(c.rising ? &highs : &lows, cols, j);
+    extremesFollow(&extremes, c, j);
+    // This column's events join the list as they are found, then are put in the order their
+    // boxes were filled (a column's boxes are filled from its start on; events at one box keep
+    // the order they were found in).
+    const size_t first = events.size();
+    Level depth[8];
+    int count = 0;
+    auto add = [&](EventKind kind, Level box) -> Event& {
+      depth[count++] = c.rising ? box - c.bottom : c.top - box;
+      return addBoxEvent(chart, price, &events, kind, j, box);
+    };
 
     if (j >= 1) {
       const size_t p = j - 1;
       const Column& pc = cols[p];
       // The reversal that ended a signal's column makes its count.
       if (previous != Pattern::None) {
-        Event e = boxEvent(chart, pc.rising ? EventKind::BullishObjective : EventKind::BearishObjective, j, c.start());
+        Event& e = add(pc.rising ? EventKind::BullishObjective : EventKind::BearishObjective, c.start());
         e.source = p;
-        e.target = objectivePrice(chart, p);
-        objectiveEntry = here.count;
-        here.add(c, e, c.start());
+        e.target = countOf(chart, price, p);
       }
       // A triple or quadruple breakout by one box, reversed.
-      if (isTripleOrQuadruple(previous) && (pc.rising ? pc.top == cols[p - 2].top + 1 : pc.bottom == cols[p - 2].bottom - 1)) {
-        Event e = boxEvent(chart, pc.rising ? EventKind::BullTrap : EventKind::BearTrap, j, c.start());
-        e.source = p;
-        here.add(c, e, c.start());
-      }
+      if (isTripleOrQuadruple(previous) &&
+          (pc.rising ? pc.top == cols[p - 2].top + 1 : pc.bottom == cols[p - 2].bottom - 1))
+        add(pc.rising ? EventKind::BullTrap : EventKind::BearTrap, c.start()).source = p;
       // A pole: a column at least 3 levels past its predecessor of the kind, 2R boxes or more,
       // retraced by more than half.
       if (p >= 2) {
         const int64_t n = pc.boxes();
         const Level half = n / 2 + 1;
-        if (pc.rising && pc.top >= cols[p - 2].top + 3 && n >= 2 * reversal && c.bottom <= pc.top - half) {
-          Event e = boxEvent(chart, EventKind::HighPole, j, pc.top - half);
-          e.source = p;
-          here.add(c, e, pc.top - half);
-        } else if (!pc.rising && pc.bottom <= cols[p - 2].bottom - 3 && n >= 2 * reversal && c.top >= pc.bottom + half) {
-          Event e = boxEvent(chart, EventKind::LowPole, j, pc.bottom + half);
-          e.source = p;
-          here.add(c, e, pc.bottom + half);
-        }
+        if (pc.rising && pc.top >= cols[p - 2].top + 3 && n >= 2 * reversal && c.bottom <= pc.top - half)
+          add(EventKind::HighPole, pc.top - half).source = p;
+        else if (!pc.rising && pc.bottom <= cols[p - 2].bottom - 3 && n >= 2 * reversal && c.top >= pc.bottom + half)
+          add(EventKind::LowPole, pc.bottom + half).source = p;
       }
     }
 
     // The column's own signal.
-    const Pattern pattern = signalAt(chart, j);
-    int signalEntry = -1;
+    const Pattern pattern = j >= 2 ? patternOf(cols, j) : Pattern::None;
+    Level causeLevel = 0;  // the box that puts a new line in force, its row and time
+    int64_t causeRow = 0;
+    Time causeTime = 0;
     if (pattern != Pattern::None) {
       const Level at = c.rising ? std::max(c.bottom, cols[j - 2].top + 1) : std::min(c.top, cols[j - 2].bottom - 1);
-      Event e = boxEvent(chart, c.rising ? EventKind::BuySignal : EventKind::SellSignal, j, at);
+      Event& e = add(c.rising ? EventKind::BuySignal : EventKind::SellSignal, at);
       e.pattern = pattern;
-      signalEntry = here.count;
-      here.add(c, e, at);
+      causeLevel = at;
+      causeRow = e.row;
+      causeTime = e.time;
     }
 
     // The trend line: broken by a column after the one that put it in force, or started by
     // the chart's first signal.
     bool started = false;
-    Event cause{};  // the box that put a new line in force
     if (line.kind != LineKind::None && j > line.sinceColumn) {
       const bool support = line.kind == LineKind::BullishSupport;
       const Level at = lineLevelAt(line, j);
       if (support ? (!c.rising && c.bottom < at) : (c.rising && c.top > at)) {
         const Level past = support ? std::min(c.top, at - 1) : std::max(c.bottom, at + 1);
-        Event e = boxEvent(chart, EventKind::LineBreak, j, past);
+        Event& e = add(EventKind::LineBreak, past);
         e.line = line.kind;
         e.source = line.startColumn;
-        here.add(c, e, past);
-        cause = e;
+        causeLevel = past;
+        causeRow = e.row;
+        causeTime = e.time;
         from = line.startColumn;
-        started = startLine(cols, support ? LineKind::BearishResistance : LineKind::BullishSupport, from, j, &lows,
-                            &highs, &line);
+        started = startLine(cols, support ? LineKind::BearishResistance : LineKind::BullishSupport, from, j, &extremes,
+                            &line);
       }
-    } else if (line.kind == LineKind::None && signalEntry >= 0) {
-      cause = here.entries[signalEntry].event;
-      started = startLine(cols, c.rising ? LineKind::BullishSupport : LineKind::BearishResistance, from, j, &lows,
-                          &highs, &line);
+    } else if (line.kind == LineKind::None && pattern != Pattern::None) {
+      started = startLine(cols, c.rising ? LineKind::BullishSupport : LineKind::BearishResistance, from, j, &extremes,
+                          &line);
     }
     if (started) {
-      Event e{};
+      depth[count++] = c.rising ? causeLevel - c.bottom : c.top - causeLevel;
+      events.push_back(kBlank);
+      Event& e = events.back();
       e.kind = EventKind::LineStart;
       e.line = line.kind;
       e.column = line.startColumn;
       e.level = line.startLevel;
-      e.price = levelPrice(chart.scale, line.startLevel);
-      e.row = cause.row;
-      e.time = cause.time;
+      e.price = price(line.startLevel);
+      e.row = causeRow;
+      e.time = causeTime;
       e.source = j;
-      here.add(c, e, cause.level);
     }
 
-    // Into the list in the order the boxes were filled (entries at one box keep their order).
-    int order[8];
-    for (int i = 0; i < here.count; i++) order[i] = i;
-    std::stable_sort(order, order + here.count,
-                     [&](int a, int b) { return here.entries[a].depth < here.entries[b].depth; });
-    size_t objectiveEvent = NO_INDEX;
-    for (int i = 0; i < here.count; i++) {
-      const int k = order[i];
-      if (k == objectiveEntry) objectiveEvent = events.size();
-      if (k == signalEntry) out->signal = events.size();
-      events.push_back(here.entries[k].event);
+    // The count is at the column's first box and was found first, so it stays first.
+    const size_t objectiveEvent = previous != Pattern::None ? first : NO_INDEX;
+    if (count > 1) {
+      for (int i = 1; i < count; i++)
+        for (int k = i; k > 0 && depth[k - 1] > depth[k]; k--) {
+          std::swap(depth[k - 1], depth[k]);
+          std::swap(events[first + static_cast<size_t>(k) - 1], events[first + static_cast<size_t>(k)]);
+        }
     }
+    if (pattern != Pattern::None || started)
+      for (size_t i = first; i < events.size(); i++) {
+        const EventKind k = events[i].kind;
+        if (k == EventKind::BuySignal || k == EventKind::SellSignal) out->signal = i;
+        if (k == EventKind::LineStart) line.startEvent = i;
+      }
 
     // Objectives: this column meets the pending ones of its kind; the new count waits for a
     // later box; an opposite signal (this column's too) cancels the ones still pending.
-    meetReached(chart, j, c.rising ? &bullish : &bearish, &events);
+    meetReached(chart, price, j, c.rising ? &bullish : &bearish, &events);
     if (objectiveEvent != NO_INDEX) {
       const Event& e = events[objectiveEvent];
       const Column& sc = cols[e.source];
       std::vector<PendingObjective>* pending = sc.rising ? &bullish : &bearish;
-      pending->push_back(PendingObjective{objectiveLevel(chart, sc, e.target), objectiveEvent});
-      std::push_heap(pending->begin(), pending->end(), sc.rising ? nearerUp : nearerDown);
+      // (A count beyond the largest double is never met: no tolerance to take from it.)
+      const double tolerance = std::isfinite(e.target) ? 1e-9 * std::fabs(e.target) : 0;
+      // Its column's own end falls short of it.
+      pending->push_back(
+          PendingObjective{sc.rising ? e.target - tolerance : e.target + tolerance, sc.end(), objectiveEvent});
+      if (sc.rising) std::push_heap(pending->begin(), pending->end(), NearerUp{});
+      else std::push_heap(pending->begin(), pending->end(), NearerDown{});
     }
-    if (signalEntry >= 0) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
+    if (pattern != Pattern::None) cancelAll(c.rising ? &bearish : &bullish, &events, events[out->signal]);
     previous = pattern;
   }
 
@@ -369,18 +464,11 @@ void analyzeChart(const Chart& chart, Analysis* out) {
   if (line.kind != LineKind::None) {
     line.lastLevel = lineLevelAt(line, lastIndex);
     line.nextLevel = lineLevelAt(line, lastIndex + 1);
-    for (size_t i = events.size(); i-- > 0;)
-      if (events[i].kind == EventKind::LineStart) {
-        line.startEvent = i;
-        break;
-      }
   }
-  for (size_t i = events.size(); i-- > 0;) {
-    const Event& e = events[i];
-    if ((e.kind == EventKind::BullishObjective || e.kind == EventKind::BearishObjective) &&
-        e.status == ObjectiveStatus::Open)
-      out->openObjectives.push_back(i);
-  }
+  // The open objectives are the ones still pending.
+  for (const PendingObjective& p : bullish) out->openObjectives.push_back(p.event);
+  for (const PendingObjective& p : bearish) out->openObjectives.push_back(p.event);
+  std::sort(out->openObjectives.begin(), out->openObjectives.end(), [](size_t a, size_t b) { return a > b; });
   out->reverseLevel = last.rising ? last.top - reversal : last.bottom + reversal;
   out->reversePrice = levelPrice(chart.scale, out->reverseLevel);
   out->reverseDistance = out->reversePrice - chart.last.close;

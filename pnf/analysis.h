@@ -81,13 +81,12 @@ struct Event {
   // The column it came from: an objective's or a trap's signal column, a pole's tall column,
   // a broken line's start column, the column whose signal or break started a line.
   size_t source = NO_INDEX;
-  // Objectives: the price counted, and where it was met or cancelled (the box that met it,
-  // or the opposite signal's box).
+  // Objectives: the price counted, and where it was met or cancelled: the box that met it,
+  // or the opposite signal's box (boxAt gives its row).
   double target = 0;
   ObjectiveStatus status = ObjectiveStatus::Open;
   size_t doneColumn = NO_INDEX;
   Level doneLevel = 0;
-  int64_t doneRow = -1;
   Time doneTime = 0;
 };
 
@@ -117,9 +116,11 @@ struct Analysis {
   TrendLine line;            // the line in force
   std::vector<size_t> openObjectives;  // the open objectives' events, the latest first
   bool hasColumn = false;    // false: a chart of zero columns, and nothing below is set
-  Level reverseLevel = 0;    // the box a reversal fills first: top - R of an X column, bottom + R of an O
-  double reversePrice = 0;   // its price
-  double reverseDistance = 0;  // reversePrice - the chart's last close
+  // The level a price must reach to reverse the last column (the reversal's R-th box): top - R
+  // of an X column, bottom + R of an O column; its price, and that price less the last close.
+  Level reverseLevel = 0;
+  double reversePrice = 0;
+  double reverseDistance = 0;
 };
 
 // The whole analysis of a chart. out's vectors are cleared and reused.

@@ -6,7 +6,9 @@
 // moves nothing and costs two comparisons. Only a row that crosses one computes levels, and
 // it steps from the level it crossed, with the level prices it needs kept in a small table,
 // so a percent scale calls pow when the chart first comes near a level, not at every row.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -19,23 +21,29 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr size_t kLevelSlots = 1024;  // a power of two: the slot of k is k modulo it
 constexpr Level kNoLevel = std::numeric_limits<Level>::min();
-// Levels stepped from a crossed level before asking levelUp/levelDown, which start from the
-// price (a jump of many boxes at once).
-constexpr int kSteps = 8;
 
 using Phase = Builder::Phase;
 
-double price(Builder* b, Level k) {
-  const Scale& s = b->chart.scale;
-  if (s.kind == ScaleKind::Fixed) return static_cast<double>(k) * s.box;  // as levelPrice has it
-  Builder::LevelSlot& slot = b->levels[static_cast<size_t>(k) & (kLevelSlots - 1)];
-  if (slot.k != k) slot = {k, levelPrice(s, k)};
-  return slot.price;
+// The price of level k, from the table of recent levels but for a fixed box (a product, as
+// levelPrice has it).
+template <ScaleKind K>
+[[gnu::always_inline]] inline double price(Builder* b, Level k) {
+  if constexpr (K == ScaleKind::Fixed) {
+    return static_cast<double>(k) * b->chart.scale.box;
+  } else {
+    Builder::LevelSlot& slot = b->levels[static_cast<size_t>(k) & (kLevelSlots - 1)];
+    if (slot.k != k) [[unlikely]] slot = {k, levelPrice(b->chart.scale, k)};
+    return slot.price;
+  }
 }
 
 // up(p) >= k and down(p) <= k, for l = L(k): the tests of levelUp and levelDown.
-bool reachesUp(double l, double p) { return l <= p || std::fabs(p - l) <= 1e-9 * std::fabs(l); }
-bool reachesDown(double l, double p) { return l >= p || std::fabs(p - l) <= 1e-9 * std::fabs(l); }
+[[gnu::always_inline]] inline bool reachesUp(double l, double p) {
+  return l <= p || std::fabs(p - l) <= 1e-9 * std::fabs(l);
+}
+[[gnu::always_inline]] inline bool reachesDown(double l, double p) {
+  return l >= p || std::fabs(p - l) <= 1e-9 * std::fabs(l);
+}
 
 // A price below upCut(L(k)) does not reach k going up; one above downCut(L(k)) does not
 // reach it going down. Twice the on-level tolerance, so the rounding of either side cannot
@@ -45,182 +53,283 @@ double downCut(double l) { return l >= 0 ? l * (1 + 2e-9) : l * (1 - 2e-9); }
 
 bool outOfRange(Level k) { return k >= LEVEL_LIMIT || k <= -LEVEL_LIMIT; }
 
-// The thresholds once the chart stands at level `end` in the given phase.
-void aim(Builder* b, Phase phase, Level end) {
+// Levels looked for by stepping from a first guess before asking levelUp or levelDown.
+constexpr int kSteps = 8;
+constexpr double kFar = static_cast<double>(LEVEL_LIMIT);
+
+// The thresholds once the chart stands at level `end` in the given phase, and what finding
+// the level a price reaches beyond them needs: the box there (as its inverse), a price
+// inside it, and how near its ends a price must not be for the box to be sure.
+template <ScaleKind K>
+[[gnu::always_inline]] inline void aim(Builder* b, Phase phase, Level end) {
   b->phase = phase;
   const Level r = b->chart.reversal;
-  switch (phase) {
-    case Phase::NoRow:
-      b->upLevel = b->downLevel = 0;
-      b->upCut = -kInf;  // every row goes the long way
-      b->downCut = kInf;
-      return;
-    case Phase::FirstBox:
-      b->upLevel = end + 1;
-      b->downLevel = end - 1;
-      break;
-    case Phase::Rising:
-      b->upLevel = end + 1;
-      b->downLevel = end - r;
-      break;
-    case Phase::Falling:
-      b->upLevel = end + r;
-      b->downLevel = end - 1;
-      break;
+  const Level up = end + (phase == Phase::Falling ? r : 1), down = end - (phase == Phase::Rising ? r : 1);
+  b->upLevel = up;
+  b->downLevel = down;
+  b->upPrice = price<K>(b, up);
+  b->downPrice = price<K>(b, down);
+  b->upCut = upCut(b->upPrice);
+  b->downCut = downCut(b->downPrice);
+  if constexpr (K == ScaleKind::Fixed) {
+    const double half = b->chart.scale.box / 2;  // upStep and downStep are 1 / box throughout
+    b->upMid = b->upPrice + half;
+    b->downMid = b->downPrice - half;
+  } else {
+    const double above = price<K>(b, up + 1), below = price<K>(b, down - 1);
+    b->upStep = 1 / (above - b->upPrice);
+    b->upMid = b->upPrice + (above - b->upPrice) / 2;
+    b->upMargin = 4e-9 * std::fmax(std::fabs(above), std::fabs(b->upPrice)) * b->upStep + 1e-9;
+    b->downBase = below;
+    b->downStep = 1 / (b->downPrice - below);
+    b->downMid = below + (b->downPrice - below) / 2;
+    b->downMargin = 4e-9 * std::fmax(std::fabs(below), std::fabs(b->downPrice)) * b->downStep + 1e-9;
   }
-  b->upCut = upCut(price(b, b->upLevel));
-  b->downCut = downCut(price(b, b->downLevel));
 }
 
-// up(p), p known to reach b->upLevel.
-Level stepUp(Builder* b, double p) {
-  Level k = b->upLevel;
-  for (int i = 0; i < kSteps; i++) {
-    if (!reachesUp(price(b, k + 1), p)) return k;
-    k++;
+void aimNowhere(Builder* b) {
+  b->phase = Phase::NoRow;
+  b->upLevel = b->downLevel = 0;
+  b->upCut = -kInf;  // every row goes the long way
+  b->downCut = kInf;
+}
+
+[[gnu::always_inline]] inline Level floorLevel(double g) {
+  const Level t = static_cast<Level>(g);
+  return t - (static_cast<double>(t) > g);
+}
+
+// up(p) by stepping from a first guess: for a price on or near a level, or one that jumps
+// boxes on a scale whose boxes change.
+template <ScaleKind K>
+[[gnu::noinline]] Level upExact(Builder* b, double p) {
+  const double g = K == ScaleKind::Fixed ? p * b->upStep : (p - b->upPrice) * b->upStep;
+  if (!(g < (K == ScaleKind::Fixed ? kFar : kSteps) && g > -(K == ScaleKind::Fixed ? kFar : kSteps)))
+    return levelUp(b->chart.scale, p);
+  Level k = K == ScaleKind::Fixed ? floorLevel(g) : b->upLevel + floorLevel(g);
+  for (int n = 0; reachesUp(price<K>(b, k + 1), p); k++) {
+    if (++n > kSteps) return levelUp(b->chart.scale, p);
   }
-  return levelUp(b->chart.scale, p);
-}
-
-// down(p), p known to reach b->downLevel.
-Level stepDown(Builder* b, double p) {
-  Level k = b->downLevel;
-  for (int i = 0; i < kSteps; i++) {
-    if (!reachesDown(price(b, k - 1), p)) return k;
-    k--;
+  for (int n = 0; !reachesUp(price<K>(b, k), p); k--) {
+    if (++n > kSteps) return levelUp(b->chart.scale, p);
   }
-  return levelDown(b->chart.scale, p);
+  return k;
 }
 
-void addRun(Chart& c, Level from, int64_t row, Time time) {
-  c.runs.push_back(BoxRun{from, row, time});
-  c.columns.back().runCount++;
+template <ScaleKind K>
+[[gnu::noinline]] Level downExact(Builder* b, double p) {
+  const double g = K == ScaleKind::Fixed ? p * b->downStep : (b->downPrice - p) * b->downStep;
+  if (!(g < (K == ScaleKind::Fixed ? kFar : kSteps) && g > -(K == ScaleKind::Fixed ? kFar : kSteps)))
+    return levelDown(b->chart.scale, p);
+  Level k = K == ScaleKind::Fixed ? -floorLevel(-g) : b->downLevel - floorLevel(g);
+  for (int n = 0; reachesDown(price<K>(b, k - 1), p); k--) {
+    if (++n > kSteps) return levelDown(b->chart.scale, p);
+  }
+  for (int n = 0; !reachesDown(price<K>(b, k), p); k++) {
+    if (++n > kSteps) return levelDown(b->chart.scale, p);
+  }
+  return k;
 }
 
-void newColumn(Chart& c, bool rising, Level from, Level to) {
-  c.columns.push_back(Column{rising, rising ? from : to, rising ? to : from, c.runs.size(), 0});
-}
-
-// The chart rises to level k (up(p) of this row, beyond b->upLevel - 1).
-void rise(Builder* b, Level k, int64_t row, Time time) {
-  Chart& c = b->chart;
-  switch (b->phase) {
-    case Phase::FirstBox:
-      newColumn(c, true, b->first, k);
-      addRun(c, b->first, 0, b->firstTime);
-      if (row != 0) addRun(c, b->first + 1, row, time);
-      break;
-    case Phase::Rising:
-      addRun(c, c.columns.back().top + 1, row, time);
-      c.columns.back().top = k;
-      break;
-    case Phase::Falling: {
-      const Level from = c.columns.back().bottom + 1;
-      newColumn(c, true, from, k);
-      addRun(c, from, row, time);
-      break;
+// up(p) for a p at or above b->upCut (hit), below b->upLevel when it does not reach it. A
+// side not hit is given a price inside the box above its threshold instead, so that it
+// costs what a side hit does and picks no branch; its answer means nothing. The usual
+// answer is sure without stepping: a price well inside a box (of any number on a fixed
+// scale; the threshold's own on the others).
+template <ScaleKind K>
+[[gnu::always_inline]] inline Level upOf(Builder* b, double p, bool hit) {
+  const double q = hit ? p : b->upMid;
+  if constexpr (K == ScaleKind::Fixed) {
+    const double g = q * b->upStep;
+    if (g < kFar && g > -kFar) {
+      const Level t = floorLevel(g);
+      const double frac = g - static_cast<double>(t), m = 4e-9 * std::fabs(g) + 1e-9;
+      if (frac > m && frac < 1 - m) return t;
     }
-    case Phase::NoRow:
-      return;
+  } else {
+    const double g = (q - b->upPrice) * b->upStep;
+    if (g > b->upMargin && g < 1 - b->upMargin) return b->upLevel;
   }
-  aim(b, Phase::Rising, k);
+  return upExact<K>(b, q);
 }
 
-void fall(Builder* b, Level k, int64_t row, Time time) {
-  Chart& c = b->chart;
-  switch (b->phase) {
-    case Phase::FirstBox:
-      newColumn(c, false, b->first, k);
-      addRun(c, b->first, 0, b->firstTime);
-      if (row != 0) addRun(c, b->first - 1, row, time);
-      break;
-    case Phase::Falling:
-      addRun(c, c.columns.back().bottom - 1, row, time);
-      c.columns.back().bottom = k;
-      break;
-    case Phase::Rising: {
-      const Level from = c.columns.back().top - 1;
-      newColumn(c, false, from, k);
-      addRun(c, from, row, time);
-      break;
+// down(p) for a p at or below b->downCut (hit), above b->downLevel when it does not reach it.
+template <ScaleKind K>
+[[gnu::always_inline]] inline Level downOf(Builder* b, double p, bool hit) {
+  const double q = hit ? p : b->downMid;
+  if constexpr (K == ScaleKind::Fixed) {
+    const double g = q * b->downStep;
+    if (g < kFar && g > -kFar) {
+      const Level t = floorLevel(g);
+      const double frac = g - static_cast<double>(t), m = 4e-9 * std::fabs(g) + 1e-9;
+      if (frac > m && frac < 1 - m) return t + 1;
     }
-    case Phase::NoRow:
-      return;
+  } else {
+    const double g = (q - b->downBase) * b->downStep;
+    if (g > b->downMargin && g < 1 - b->downMargin) return b->downLevel;
   }
-  aim(b, Phase::Falling, k);
+  return downExact<K>(b, q);
 }
 
-bool fail(Builder* b, BuildError e) {
+// The first column, from k0 to k, made by `row`.
+[[gnu::noinline]] void firstColumn(Builder* b, bool rising, Level k, int64_t row, Time time) {
+  Chart& c = b->chart;
+  c.columns.push_back(Column{rising, rising ? b->first : k, rising ? k : b->first, c.runs.size(), 1});
+  c.runs.push_back(BoxRun{b->first, 0, b->firstTime});
+  if (row != 0) {
+    c.runs.push_back(BoxRun{rising ? b->first + 1 : b->first - 1, row, time});
+    c.columns.back().runCount++;
+  }
+}
+
+[[gnu::noinline]] bool fail(Builder* b, BuildError e) {
   b->error = e;
   b->errorRow = b->chart.rows;
-  aim(b, Phase::NoRow, 0);  // every later row goes the long way, and is refused there
+  aimNowhere(b);  // every later row goes the long way, and is refused there
   return false;
 }
 
-// One move of the chart by the prices hi (read going up) and lo (going down): false when a
-// level it would reach lies beyond the limit (nothing changed).
-bool move(Builder* b, double hi, double lo, int64_t row, Time time) {
+// One move of the chart by the prices hi (read going up) and lo (going down): false when the
+// level it would reach lies beyond the limit (nothing changed then).
+//
+// Both sides are looked at, and the one to take chosen after: whether a row extends or reverses a column is as hard to foresee
+// as whether it moves at all, so the choice is made by selection rather than by branches.
+template <ScaleKind K>
+[[gnu::always_inline]] inline bool move(Builder* b, double hi, double lo, int64_t row, Time time) {
+  const bool upHit = hi >= b->upCut, downHit = lo <= b->downCut;
+  const Level kUp = upOf<K>(b, hi, upHit), kDown = downOf<K>(b, lo, downHit);
+  const bool upOk = upHit & (kUp >= b->upLevel), downOk = downHit & (kDown <= b->downLevel);
+  // highlow extends first, lowhigh reverses first; in the first box, up or down first.
   const bool upFirst = (b->phase != Phase::Falling) == (b->chart.method != Method::LowHigh);
-  for (int turn = 0; turn < 2; turn++) {
-    if ((turn == 0) == upFirst) {
-      if (hi >= b->upCut && reachesUp(price(b, b->upLevel), hi)) {
-        const Level k = stepUp(b, hi);
-        if (outOfRange(k)) return fail(b, BuildError::OutOfRange);
-        rise(b, k, row, time);
-        return true;
-      }
-    } else if (lo <= b->downCut && reachesDown(price(b, b->downLevel), lo)) {
-      const Level k = stepDown(b, lo);
-      if (outOfRange(k)) return fail(b, BuildError::OutOfRange);
-      fall(b, k, row, time);
-      return true;
+  const bool takeUp = upOk & (upFirst | !downOk);
+  if (!takeUp & !downOk) return true;  // within the tolerance of a threshold, short of it
+  const Level k = takeUp ? kUp : kDown;
+  if (outOfRange(k)) [[unlikely]] return fail(b, BuildError::OutOfRange);
+  Chart& c = b->chart;
+  if (b->phase == Phase::FirstBox) [[unlikely]] {
+    firstColumn(b, takeUp, k, row, time);
+  } else {
+    const bool rising = b->phase == Phase::Rising;
+    Column& last = c.columns.back();
+    const Level end = rising ? last.top : last.bottom;
+    const Level from = takeUp ? end + 1 : end - 1;
+    c.runs.push_back(BoxRun{from, row, time});
+    if (takeUp == rising) {
+      last.top = takeUp ? k : last.top;
+      last.bottom = takeUp ? last.bottom : k;
+      last.runCount++;
+    } else {
+      c.columns.push_back(Column{takeUp, takeUp ? from : k, takeUp ? k : from, c.runs.size() - 1, 1});
     }
   }
+  aim<K>(b, takeUp ? Phase::Rising : Phase::Falling, k);
   return true;
 }
 
-bool finite(const Row& r) { return std::isfinite(r.high) && std::isfinite(r.low) && std::isfinite(r.close); }
-
-// A row that may move the chart, or may be refused.
-[[gnu::noinline]] bool feedSlow(Builder* b, const Row& row) {
+// A row refused: a price that is not a number, or not above the floor.
+[[gnu::noinline]] bool refuse(Builder* b, const Row& row) {
   if (b->error != BuildError::None) return false;
-  if (!finite(row)) return fail(b, BuildError::NotANumber);
-  if (!(row.high > b->floorPrice && row.low > b->floorPrice && row.close > b->floorPrice))
-    return fail(b, BuildError::PriceNotPositive);
+  const bool finite = std::isfinite(row.high) && std::isfinite(row.low) && std::isfinite(row.close);
+  return fail(b, finite ? BuildError::PriceNotPositive : BuildError::NotANumber);
+}
+
+// The first row: its close's box k0, and for highlow and lowhigh, its own high and low.
+template <ScaleKind K>
+[[gnu::noinline]] bool feedFirst(Builder* b, const Row& row) {
   Chart& c = b->chart;
-  const int64_t n = c.rows;
-  double hi = row.high, lo = row.low;
-  if (c.method == Method::Close) hi = lo = row.close;
-  if (b->phase == Phase::NoRow) {
-    const Level k0 = levelUp(c.scale, row.close);
-    if (outOfRange(k0)) return fail(b, BuildError::OutOfRange);
-    b->first = k0;
-    b->firstTime = row.time;
-    aim(b, Phase::FirstBox, k0);
-    // The first row's own high and low may make the first column; a close was all there is.
-    if (c.method != Method::Close && !move(b, hi, lo, n, row.time)) return false;
-  } else if (!move(b, hi, lo, n, row.time)) {
-    return false;
-  }
-  c.rows = n + 1;
+  const Level k0 = levelUp(c.scale, row.close);
+  if (outOfRange(k0)) return fail(b, BuildError::OutOfRange);
+  b->first = k0;
+  b->firstTime = row.time;
+  aim<K>(b, Phase::FirstBox, k0);
+  if (c.method != Method::Close && !move<K>(b, row.high, row.low, 0, row.time)) return false;
+  c.rows = 1;
   c.last = row;
   return true;
 }
 
-// The usual row: within both thresholds, every price a number (and above the floor).
-inline bool feed(Builder* b, const Row& row) {
-  double hi = row.high, lo = row.low;
-  if (b->chart.method == Method::Close) hi = lo = row.close;
-  const double f = b->floorPrice;
-  // hi < upCut and lo > downCut are false for a NaN; the rest keeps out infinities, a NaN
-  // close, and prices at or below the floor.
-  if (hi < b->upCut && lo > b->downCut && (row.high > f) & (row.low > f) & (row.close > f) &
-                                              (row.high < kInf) & (row.low < kInf) & (row.close < kInf)) {
-    b->chart.rows++;
-    b->chart.last = row;
-    return true;
+// A row of numbers above the floor that may move the chart.
+template <ScaleKind K>
+[[gnu::noinline, gnu::flatten]] bool feedMove(Builder* b, const Row& row) {
+  if (b->phase == Phase::NoRow) [[unlikely]] {
+    return b->error == BuildError::None && feedFirst<K>(b, row);
   }
-  return feedSlow(b, row);
+  Chart& c = b->chart;
+  const bool byClose = c.method == Method::Close;
+  if (!move<K>(b, byClose ? row.close : row.high, byClose ? row.close : row.low, c.rows, row.time)) return false;
+  c.rows++;
+  c.last = row;
+  return true;
+}
+
+// The test of a row, two lanes at a time: whether every price is a number above the floor
+// (valid), and whether the prices the method reads lie within both thresholds as well, so
+// that the row moves nothing (quiet). hi < upCut and lo > downCut are false for a NaN.
+typedef double Pair __attribute__((vector_size(16)));
+typedef int64_t Mask __attribute__((vector_size(16)));
+
+struct Lanes {
+  Pair cuts;  // {upCut, -downCut}: -lo < -downCut is lo > downCut
+  Pair floor, inf;
+};
+
+Lanes lanesOf(const Builder* b) {
+  return Lanes{Pair{b->upCut, -b->downCut}, Pair{b->floorPrice, b->floorPrice}, Pair{kInf, kInf}};
+}
+
+[[gnu::always_inline]] inline Mask validLanes(const Row& row, const Lanes& l) {
+  Pair hl, lc;
+  std::memcpy(&hl, &row.high, sizeof hl);  // {high, low}
+  std::memcpy(&lc, &row.low, sizeof lc);   // {low, close}
+  return (hl > l.floor) & (lc > l.floor) & (hl < l.inf) & (lc < l.inf);
+}
+
+template <bool ByClose>
+[[gnu::always_inline]] inline bool quiet(const Row& row, const Lanes& l) {
+  Pair read;
+  if constexpr (ByClose) {
+    read = Pair{row.close, row.close};
+  } else {
+    std::memcpy(&read, &row.high, sizeof read);
+  }
+  const Mask flipped = std::bit_cast<Mask>(read) ^ Mask{0, std::numeric_limits<int64_t>::min()};
+  const Mask ok = (std::bit_cast<Pair>(flipped) < l.cuts) & validLanes(row, l);
+  return (ok[0] & ok[1]) != 0;
+}
+
+bool valid(const Row& row, const Lanes& l) {
+  const Mask v = validLanes(row, l);
+  return (v[0] & v[1]) != 0;
+}
+
+// The rows of buildChart, the scale's kind and the method known: the usual row costs its test
+// alone, the count of rows and the last row being set when a row moves the chart and at the
+// end.
+template <ScaleKind K, bool ByClose>
+void feedAll(Builder* b, std::span<const Row> rows) {
+  Lanes l = lanesOf(b);
+  const size_t n = rows.size();
+  for (size_t i = 0; i < n; i++) {
+    const Row& row = rows[i];
+    if (quiet<ByClose>(row, l)) [[likely]] continue;
+    b->chart.rows = static_cast<int64_t>(i);
+    if (!valid(row, l)) [[unlikely]] {
+      refuse(b, row);
+      return;
+    }
+    if (!feedMove<K>(b, row)) return;
+    l = lanesOf(b);
+  }
+  if (n > 0) {
+    b->chart.rows = static_cast<int64_t>(n);
+    b->chart.last = rows[n - 1];
+  }
+}
+
+template <ScaleKind K>
+void feedAllOf(Builder* b, std::span<const Row> rows) {
+  if (b->chart.method == Method::Close) feedAll<K, true>(b, rows);
+  else feedAll<K, false>(b, rows);
 }
 
 }  // namespace
@@ -239,19 +348,48 @@ void builderStart(Builder* b, const Scale& scale, Method method, int reversal) {
   b->first = 0;
   b->firstTime = 0;
   b->floorPrice = scale.kind == ScaleKind::Percent ? 0 : -kInf;
+  if (scale.kind == ScaleKind::Fixed) b->upStep = b->downStep = 1 / scale.box;
   if (scale.kind == ScaleKind::Fixed) b->levels.clear();
   else b->levels.assign(kLevelSlots, Builder::LevelSlot{kNoLevel, 0});
-  aim(b, Phase::NoRow, 0);
+  aimNowhere(b);
 }
 
-bool builderFeed(Builder* b, const Row& row) { return feed(b, row); }
+bool builderFeed(Builder* b, const Row& row) {
+  const Lanes l = lanesOf(b);
+  const bool still = b->chart.method == Method::Close ? quiet<true>(row, l) : quiet<false>(row, l);
+  if (still) {
+    b->chart.rows++;
+    b->chart.last = row;
+    return true;
+  }
+  if (!valid(row, l)) return refuse(b, row);
+  switch (b->chart.scale.kind) {
+    case ScaleKind::Fixed:
+      return feedMove<ScaleKind::Fixed>(b, row);
+    case ScaleKind::Traditional:
+      return feedMove<ScaleKind::Traditional>(b, row);
+    case ScaleKind::Percent:
+      break;
+  }
+  return feedMove<ScaleKind::Percent>(b, row);
+}
 
 BuildError buildChart(std::span<const Row> rows, const Scale& scale, Method method, int reversal, Chart* out,
                       int64_t* errorRow) {
   Builder b;
+  b.chart.columns = std::move(out->columns);  // their memory, for a caller that charts again
+  b.chart.runs = std::move(out->runs);
   builderStart(&b, scale, method, reversal);
-  for (const Row& r : rows) {
-    if (!feed(&b, r)) break;
+  switch (scale.kind) {
+    case ScaleKind::Fixed:
+      feedAllOf<ScaleKind::Fixed>(&b, rows);
+      break;
+    case ScaleKind::Traditional:
+      feedAllOf<ScaleKind::Traditional>(&b, rows);
+      break;
+    case ScaleKind::Percent:
+      feedAllOf<ScaleKind::Percent>(&b, rows);
+      break;
   }
   *out = std::move(b.chart);
   if (errorRow) *errorRow = b.errorRow;

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +22,10 @@
 #include "boxfolio/csv.h"
 #include "boxfolio/import.h"
 #include "boxfolio_support.h"
+#include "chart/state.h"
 #include "common/dates.h"
 #include "common/numtext.h"
+#include "common/pricefile.h"
 #include "common/report.h"
 #include "platform/failure.h"
 #include "datafix/convert.h"
@@ -29,6 +33,7 @@
 #include "platform/headless/fault.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
+#include "support/boxfolio_run.h"
 #include "support/mbfbytes.h"
 
 namespace {
@@ -176,29 +181,66 @@ TEST(ImportCalendar, DayNumbersAndDateTextsAgreeWithTheProgramsCalendar) {
   EXPECT_EQ(asciiDateText(later), " 4/ 9/01");
 }
 
-TEST(ImportEighths, AsciiPriceIsDatafixsToEighthsForEveryPrice) {
-  makeEighthsTable();
-  auto same = [](float price) {
-    float a = asciiPrice(price), b = toEighths(price);
-    return std::memcmp(&a, &b, sizeof a) == 0;
-  };
-  // Every price of up to four decimals below 200, every one of two decimals below 20,000
-  // (the tenths boundaries where a real lies just below its decimal text among them), the
-  // real data, and reals at random over the whole range.
-  for (int k = 0; k <= 2000000; k++) ASSERT_TRUE(same(static_cast<float>(k) / 10000.0f)) << k;
-  for (int k = 0; k <= 2000000; k++) ASSERT_TRUE(same(static_cast<float>(k / 100) + static_cast<float>(k % 100) / 100.0f)) << k;
-  for (const std::string& file : {kDow, kMsft}) {
-    std::vector<CsvDay> days;
-    ASSERT_TRUE(readCsvDays(file.c_str(), &days));
-    for (const CsvDay& d : days) ASSERT_TRUE(same(d.high) && same(d.low) && same(d.close));
+// What chart reads back of an ASCII-layout file: every line's three prices.
+std::vector<float> readBackPrices(const std::string& bytes) {
+  std::vector<float> prices;
+  TextSource src = memoryTextSource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  for (;;) {
+    bool atEnd = false;
+    if (sourceAtEnd(&src, &atEnd) != 0 || atEnd) break;
+    std::string date;
+    float h = 0, l = 0, c = 0;
+    if (sourceReadTextLine(&src, &date, &h, &l, &c) != 0) break;
+    prices.insert(prices.end(), {h, l, c});
   }
-  uint32_t seed = 99;
-  for (int i = 0; i < 500000; i++) {
-    seed = seed * 1664525u + 1013904223u;
-    float price;
-    uint32_t bits = (seed >> 1) % 0x4B000000u;  // 0 up to 2^23, and negative ones below
-    std::memcpy(&price, &bits, sizeof price);
-    ASSERT_TRUE(same(price) && same(-price)) << bits;
+  return prices;
+}
+
+TEST_F(Import, AsciiPricesReadBackAsTheRealsOfTheCsvDigits) {
+  // Prices of up to four decimals at random over the range of a day's trading, the real data.
+  std::string csv = "Date,High,Low,Close\n";
+  uint64_t seed = 11;
+  std::vector<std::string> digits;
+  for (int i = 0; i < 1900; i++) {
+    std::string row[3];
+    for (std::string& f : row) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const int decimals = static_cast<int>((seed >> 60) % 5);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>((seed >> 20) % 2000000) / 100.0 + 0.5);
+      f = text;
+    }
+    // The high the largest, the low the least.
+    std::sort(std::begin(row), std::end(row), [](const std::string& x, const std::string& y) { return std::stod(x) > std::stod(y); });
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + i / 300, 1 + i / 25 % 12, 1 + i % 25);
+    csv += std::string(date) + "," + row[0] + "," + row[2] + "," + row[1] + "\n";
+    digits.insert(digits.end(), {row[0], row[2], row[1]});
+  }
+  writeBytes("walk.csv", csv);
+  struct Case {
+    std::string file;
+    std::vector<std::string> prices;   // empty: those of readCsvDays
+  } const cases[] = {{"walk.csv", digits}, {kDow, {}}, {kMsft, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all("a");
+    fs::create_directories("a");
+    Outcome o = import({c.file, "--ticker", "T", "--folder", "a", "--from", "1900-01-01"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<float> expected;
+    if (c.prices.empty()) {
+      std::vector<CsvDay> days;
+      ASSERT_TRUE(readCsvDays(c.file.c_str(), &days));
+      if (days.size() > 2000) days.resize(2000);
+      for (const CsvDay& d : days) expected.insert(expected.end(), {d.high, d.low, d.close});
+    } else {
+      for (const std::string& d : c.prices) expected.push_back(textValue(d.c_str()));
+    }
+    const std::vector<float> got = readBackPrices(readBytes("a/T.DAT"));
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); i++)
+      ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(float)), 0) << i << ": " << got[i] << " " << expected[i];
   }
 }
 
@@ -238,19 +280,26 @@ TEST_F(Import, DowIntoRandomThenDatafixToAsciiIsTheAsciiImport) {
     Outcome a = import({kDow, "--ticker", "DJ", "--layout", "ascii", "--folder", "a", "--from", w.fromIso, "--to", w.toIso});
     ASSERT_EQ(a.status, 0) << a.err;
     std::string imported = readBytes("a/DJ.DAT");
-    // The ASCII layout holds any date: February 29, 1996 is there, in eighths as the rest
-    // (5485.62: the first decimal 6 counts six eighths).
+    // The ASCII layout holds any date: February 29, 1996 is there, its price as it is.
     size_t leap = imported.find("\" 2/29/96\"");
     if (std::string(w.from) == "1/1/96") {
       ASSERT_NE(leap, std::string::npos);
       size_t end = imported.find('\n', leap) + 1;
-      EXPECT_EQ(imported.substr(leap, end - leap), "\" 2/29/96\",5485.75,5485.75,5485.75\r\n");
+      EXPECT_EQ(imported.substr(leap, end - leap), "\" 2/29/96\",5485.6201171875,5485.6201171875,5485.6201171875\r\n");
       imported.erase(leap, end - leap);
     } else {
       EXPECT_EQ(leap, std::string::npos);
     }
-    EXPECT_EQ(imported, byDatafix);
-    total += lines(byDatafix).size();
+    // The days of datafix's lines, each price the number text of the CSV's own real (not
+    // direction A's eighths).
+    const std::vector<std::string> got = lines(imported), want = lines(byDatafix);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      ASSERT_EQ(got[i].substr(0, 11), want[i].substr(0, 11));
+      const std::string price = got[i].substr(11, got[i].find(',', 11) - 11);
+      ASSERT_EQ(got[i], got[i].substr(0, 11) + price + "," + price + "," + price);
+    }
+    total += want.size();
   }
   EXPECT_EQ(total, 4296u);
 }
@@ -273,16 +322,17 @@ TEST_F(Import, DowIntoRandomIsWhatDatafixWritesFromTheSameLines) {
   EXPECT_TRUE(sameBytes(readBytes("r/DJ.DAT"), readBytes("dst/DJ.DAT")));
 }
 
-TEST_F(Import, MicrosoftGoesIntoAsciiInEighthsAndCannotGoIntoRandom) {
+TEST_F(Import, MicrosoftGoesIntoAsciiAsItIsAndCannotGoIntoRandom) {
   Outcome a = import({kMsft, "--ticker", "MSFT", "--folder", "a"});
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, "MSFT: 249 days written, 2000-09-27 to 2001-09-27, to a/MSFT.DAT (ASCII layout); no days left out\n");
   std::vector<std::string> got = lines(readBytes("a/MSFT.DAT"));
   ASSERT_EQ(got.size(), 249u);
-  // The first decimal digit counts eighths; 8 and 9 drop the fraction.
-  EXPECT_EQ(got.front(), "\" 9/27/00\",63.625,59,60.75");        // 63.5625 59.8125 60.625
-  EXPECT_EQ(got[133], "\" 4/ 9/01\",57.5,55.75,57.125");         // 57.42 55.66 57.15
-  EXPECT_EQ(got.back(), "\" 9/27/01\",50.75,48,49");             // 50.68 48 49.96
+  // Each price the number text of its 4-byte real: sixteenths exactly, decimals as the real
+  // nearest them (which reads back as that real).
+  EXPECT_EQ(got.front(), "\" 9/27/00\",63.5625,59.8125,60.625");
+  EXPECT_EQ(got[133], "\" 4/ 9/01\",57.41999816894531,55.65999984741211,57.15000152587891");
+  EXPECT_EQ(got.back(), "\" 9/27/01\",50.68000030517578,48,49.95999908447266");
   const auto rows = csvRows(kMsft);
   for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i].substr(0, 10), quotedDate(rows[i][0]));
 
@@ -298,9 +348,9 @@ TEST_F(Import, MicrosoftGoesIntoAsciiInEighthsAndCannotGoIntoRandom) {
 
 // The RANDOM calendar has no days after 1999, so datafix cannot write Microsoft's own
 // dates; but the dates of 2000-2001 have the month days of 1989-1990 (no February 29 in
-// the series), so datafix's direction A of the prices on those days is the import's file
-// but for the two digits of the years.
-TEST_F(Import, MicrosoftIntoAsciiIsWhatDatafixWritesOfThoseDays) {
+// the series), so datafix's direction A of the prices on those days has the import's lines
+// but for the two digits of the years and the prices (in eighths there, as they are here).
+TEST_F(Import, MicrosoftIntoAsciiHasTheLinesDatafixWritesOfThoseDays) {
   makeMonthLengths();
   std::string image;
   std::vector<std::vector<std::string>> rows = csvRows(kMsft);
@@ -323,7 +373,9 @@ TEST_F(Import, MicrosoftIntoAsciiIsWhatDatafixWritesOfThoseDays) {
   }
   Outcome a = import({kMsft, "--ticker", "MSFT", "--folder", "a"});
   ASSERT_EQ(a.status, 0) << a.err;
-  EXPECT_EQ(lines(readBytes("a/MSFT.DAT")), byDatafix);
+  const std::vector<std::string> got = lines(readBytes("a/MSFT.DAT"));
+  ASSERT_EQ(got.size(), byDatafix.size());
+  for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i].substr(0, 11), byDatafix[i].substr(0, 11));
 }
 
 // ---------- the ASCII window of 2000 lines ----------
@@ -355,7 +407,7 @@ TEST_F(Import, AsciiHoldsTheNewest2000DaysOrThe2000FromTheStartAsked) {
 TEST_F(Import, TheLayoutAndFolderComeFromTheOptionsElseCorvaleElseAsciiHere) {
   const std::string csv = "Date,Close\n1987-01-02,45.375\n1987-01-05,44.5\n";
   writeBytes("in.csv", csv);
-  const std::string ascii = "\" 1/ 2/87\",45.375,45.375,45.375\r\n\" 1/ 5/87\",44.625,44.625,44.625\r\n";
+  const std::string ascii = "\" 1/ 2/87\",45.375,45.375,45.375\r\n\" 1/ 5/87\",44.5,44.5,44.5\r\n";
   const std::string random = std::string(1462 * RECORD_LEN, '\0') + priceRecord(45.375f, 45.375f, 45.375f) +
                              std::string(2 * RECORD_LEN, '\0') + priceRecord(44.5f, 44.5f, 44.5f);
 
@@ -403,6 +455,38 @@ TEST_F(Import, TheLayoutAndFolderComeFromTheOptionsElseCorvaleElseAsciiHere) {
   EXPECT_EQ(o.err, "boxfolio: CORVALE: the settings file cannot be read: input past end\n");
   EXPECT_FALSE(fs::exists("X.DAT"));
   EXPECT_FALSE(fs::exists("data/X.DAT"));
+
+  // A CORVALE that cannot be opened is no absent one either: a FIFO (which is never waited
+  // on), a folder, a file the user may not read.
+  struct Refusal {
+    const char* what;
+    void (*make)();
+    const char* message;
+  } const refusals[] = {
+      {"a FIFO", [] { mkfifo("corvale", 0600); },
+       "boxfolio: CORVALE: the settings file cannot be read: a FIFO (named pipe), not a file\n"},
+      {"a folder", [] { fs::create_directories("corvale"); },
+       "boxfolio: CORVALE: the settings file cannot be read: a folder, not a file\n"},
+      {"unreadable", [] {
+         writeBytes("corvale", "\":\",\"data\\\",\"R\"\r\n");
+         chmod("corvale", 0);
+       },
+       "boxfolio: CORVALE: the settings file cannot be read: permission denied\n"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all("corvale");
+    r.make();
+    if (std::string(r.what) == "unreadable" && access("corvale", R_OK) == 0) {
+      std::printf("skipped: the unreadable CORVALE (the user reads files of mode 0)\n");
+      continue;
+    }
+    o = import({"in.csv", "--ticker", "X"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, r.message);
+    EXPECT_FALSE(fs::exists("X.DAT"));
+  }
+  fs::remove_all("corvale");
 }
 
 TEST_F(Import, StandardInput) {
@@ -503,10 +587,22 @@ TEST_F(Import, HostileCsvsWriteNothing) {
   const Case cases[] = {
       {"empty", "", "bad.csv:1: empty file"},
       {"no header", "1983-01-03,1\n", "bad.csv:1: no header row"},
-      {"wrong columns", "Date,Price\n1983-01-03,1\n", "bad.csv:1: the header names no Close column"},
+      {"wrong columns", "Date,Open\n1983-01-03,1\n", "bad.csv:1: the header names no Close column"},
       {"a bad date in the middle", "Date,Close\n1983-01-03,1\n1983-13-03,1\n1983-01-05,1\n", "bad.csv:3: bad date"},
-      {"a bad number at the end", "Date,Close\n1983-01-03,1\n1983-01-04,1,5\n1983-01-05,x\n", "bad.csv:4: bad close"},
+      {"a bad number at the end", "Date,Close\n1983-01-03,1\n1983-01-04,1\n1983-01-05,x\n", "bad.csv:4: bad close"},
       {"huge, bad at its last line", huge, "bad.csv:100002: a quoted field is not closed"},
+      {"a price no price file holds, after good days", "Date,High,Low,Close\n1983-01-03,2,1,1\n1983-01-04,1e39,1,1\n",
+       "bad.csv:3: the high 1e+39 is larger than a price file holds (3.4E+38)"},
+      {"thousands separators", "Date,Close\n1983-01-03,1\n1983-01-04,1,234.50\n",
+       "bad.csv:3: 3 fields where the header names 2"},
+      {"times out of order", "Date,Close\n1983-01-03,1\n1983-01-05,1\n1983-01-04,1\n1983-01-06,1\n",
+       "bad.csv:4: 1983-01-04 comes after 1983-01-05 of line 3"},
+      {"nulls everywhere", "Date,Close\n1983-01-03,null\n1983-01-04,\n1983-01-05,NaN\n",
+       "bad.csv:2: no rows of prices: every row's prices are null, NaN or empty"},
+      {"intraday bars", "Date,Close\n1983-01-03 10:00,1\n1983-01-03 11:00,2\n",
+       "bad.csv:3: a second row of 1983-01-03, of another time of day (line 2)"},
+      {"a 100 MB line", "Date,Close\n1983-01-03,1\n1983-01-04," + std::string(100u << 20, '1') + "\n",
+       "bad.csv:3: a line longer than 1 MB"},
   };
   for (const Case& c : cases) {
     for (const char* layout : {"ascii", "random"}) {
@@ -519,6 +615,39 @@ TEST_F(Import, HostileCsvsWriteNothing) {
       EXPECT_EQ(o.err.rfind(std::string("boxfolio: ") + c.where, 0), 0u) << o.err;
       EXPECT_TRUE(snapshot() == before) << "a file changed";
     }
+  }
+  // A price the RANDOM layout cannot hold (MBF reals stop below 2^127), on a day after one
+  // it can: the file in place is not written in part.
+  writeBytes("bad.csv", "Date,High,Low,Close\n1983-01-03,2,1,1\n1983-01-04,2e38,1,1\n");
+  auto before = snapshot();
+  Outcome o = import({"bad.csv", "--ticker", "DJ", "--layout", "random", "--folder", "r"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "boxfolio: bad.csv:3: the high 2e+38 is beyond what the RANDOM layout holds (below "
+                   "1.7E+38); nothing written\n");
+  EXPECT_TRUE(snapshot() == before) << "a file changed";
+  // The ASCII layout holds it.
+  o = import({"bad.csv", "--ticker", "DJ", "--layout", "ascii", "--folder", "a"});
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+TEST_F(Import, ASummaryThatCannotBeWrittenIsAFailure) {
+  writeBytes("in.csv", "Date,Close\n1983-01-03,1\n");
+  const std::string program = std::string(PF_BINARY_DIR) + "/boxfolio";
+  struct Case {
+    const char* what;
+    const char* redirect;
+  } const cases[] = {{"a full disk", ">/dev/full"}, {"standard output closed", ">&-"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("T.DAT");
+    const std::string command = "'" + program + "' import in.csv --ticker T " + c.redirect + " 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readBytes("err.txt").rfind("boxfolio: import: the summary cannot be written to the standard output: ", 0),
+              0u)
+        << readBytes("err.txt");
+    EXPECT_EQ(readBytes("T.DAT"), "\" 1/ 3/83\",1,1,1\r\n");
   }
 }
 
@@ -538,6 +667,7 @@ TEST_F(Import, AFailingWriteLeavesTheOldFileWholeAndNoStrayFile) {
   faultReset();
   ASSERT_TRUE(readCsvDays(kDow.c_str(), &days));
   const long long csvOpens = gFaults.seen[FAULT_OPEN];
+  const long long csvCloses = gFaults.seen[FAULT_CLOSE];
   struct Case {
     FaultKind kind;
     long long nth;
@@ -550,7 +680,7 @@ TEST_F(Import, AFailingWriteLeavesTheOldFileWholeAndNoStrayFile) {
                         {FAULT_OPEN, csvOpens + 2, FAIL_TOO_MANY_FILES},
                         {FAULT_WRITE, 1, FAIL_DISK_FULL},
                         {FAULT_WRITE, 2, FAIL_DEVICE_IO},
-                        {FAULT_CLOSE, 1, FAIL_DEVICE_IO}};
+                        {FAULT_CLOSE, csvCloses + 2, FAIL_DEVICE_IO}};
   for (const Case& c : cases) {
     for (const char* layout : {"ascii", "random"}) {
       SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.nth) + ", " + layout);
@@ -568,12 +698,17 @@ TEST_F(Import, AFailingWriteLeavesTheOldFileWholeAndNoStrayFile) {
       writeBytes("r/DJ.DAT", oldRandom);
     }
   }
-  // A new RANDOM file that fails is not there at all.
-  faultArm(FAULT_WRITE, 1, FAIL_DISK_FULL, false);
-  Outcome o = import({kDow, "--ticker", "NEW", "--layout", "random", "--folder", "r"});
-  faultReset();
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(snapshot().size(), 2u);
+  // A new file that fails is not there at all, and no message says it is as it was.
+  for (const char* layout : {"random", "ascii"}) {
+    SCOPED_TRACE(layout);
+    faultArm(FAULT_WRITE, 1, FAIL_DISK_FULL, false);
+    Outcome o = import({kDow, "--ticker", "NEW", "--layout", layout, "--folder", "r"});
+    faultReset();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(snapshot().size(), 2u);
+    EXPECT_EQ(o.err.find("as it was"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("disk full; no file made"), std::string::npos) << o.err;
+  }
 }
 
 TEST_F(Import, ANewFileLeftByAKilledRunGoesAndOneBeingWrittenStays) {
@@ -637,3 +772,77 @@ TEST_F(Import, UsageErrorsExitWithTwoAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// An S&P-shaped series: a seeded walk of business days from about 700 to about 3,400, high,
+// low and close with two decimals.
+std::string spShapedCsv(int days) {
+  std::string csv = "Date,Open,High,Low,Close,Volume\n";
+  uint64_t seed = 20120103;
+  double close = 700;
+  const double drift = std::log(3400.0 / 700.0) / days;
+  int32_t y = 2012, m = 1, d = 3, weekday = 2;  // 2012-01-03 was a Tuesday
+  static const int kLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < days; i++) {
+    close *= std::exp(drift + (uniform() - 0.5) * 0.03);
+    const double c = std::round(close * 100) / 100;
+    const double h = std::round((c + uniform() * c * 0.01) * 100) / 100;
+    const double l = std::round((c - uniform() * c * 0.01) * 100) / 100;
+    char line[96];
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,1000\n", y, m, d, c, h, l, c);
+    csv += line;
+    do {
+      weekday = (weekday + 1) % 7;
+      const int length = m == 2 && y % 4 == 0 ? 29 : kLengths[m];
+      if (++d > length) {
+        d = 1;
+        if (++m > 12) {
+          m = 1;
+          y++;
+        }
+      }
+    } while (weekday == 0 || weekday == 6);
+  }
+  return csv;
+}
+
+}  // namespace
+
+// chart of an imported ticker gives the same columns as boxfolio columns --scale chart of the
+// CSV itself: the ASCII file holds the CSV's own prices.
+TEST_F(Import, ChartOfTheImportedTickerIsTheCsvsChart) {
+  writeBytes("sp.csv", spShapedCsv(1990));
+  struct Case {
+    std::string csv;
+    const char* box;
+  } const cases[] = {{"sp.csv", "10"}, {"sp.csv", "20"}, {kMsft, "1"}, {kMsft, "0.5"}};
+  writeBytes("CORVALE", "\"C:\",\"DATA\\\",\"A\"\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv + " box " + c.box);
+    fs::remove_all("DATA");
+    fs::create_directories("DATA");
+    Outcome o = import({c.csv, "--ticker", "T", "--folder", "DATA"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.out.find("days left out: "), std::string::npos) << o.out;
+    boxrun::chartCanvas(std::string("T{Enter}") + c.box + "{Enter}3{Enter}");
+    const int n = static_cast<int>(gColumns.columnCount);
+    ASSERT_GT(n, 10);
+    ASSERT_LT(n, 600);
+    const boxrun::Run r = boxrun::boxfolio({"columns", c.csv, "--scale", "chart", "--box", c.box});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = boxrun::linesOf(r.out);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(n) + 1);
+    for (int k = 1; k <= n; k++) {
+      const std::vector<std::string> f = boxrun::fieldsOf(rows[static_cast<size_t>(k)]);
+      const Column& col = gColumns.columns[k];
+      ASSERT_EQ(f[1], col.rising == 1.0f ? "X" : "O") << "column " << k;
+      ASSERT_EQ(std::stof(f[2]), col.bottom) << "column " << k;
+      ASSERT_EQ(std::stof(f[3]), col.top) << "column " << k;
+    }
+  }
+}

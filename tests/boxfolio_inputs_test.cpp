@@ -3,6 +3,8 @@
 // input; and the usage errors and bad inputs, each with its message and exit status, none
 // of them touching an output that exists.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -138,6 +140,65 @@ TEST(BoxfolioInputs, UsageErrorsAndBadInput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind(std::string("usage: boxfolio ") + command, 0), 0u) << r.out;
   }
+}
+
+// Inputs that are not what they seem: each refused with what it is, never read as nothing.
+TEST(BoxfolioInputs, FifosUnreadableSettingsAndFilesOfNoKnownKind) {
+  rely::Workdir dir;
+  put("notes.txt", "hello world\nsecond line\n");
+  put("MSFT.csv", get(kMsftCsv));
+  struct Case {
+    const char* what;
+    void (*make)();
+    std::vector<std::string> args;
+    std::string message;  // the whole of stderr
+  } const cases[] = {
+      {"a ticker's price file that is a FIFO", [] { mkfifo("DJ.dat", 0600); }, {"columns", "DJ"},
+       "boxfolio: DJ.dat: cannot be opened: a FIFO (named pipe), not a file\n"},
+      {"a settings file that is a FIFO", [] { mkfifo("CORVALE", 0600); }, {"columns", "DJ"},
+       "boxfolio: CORVALE: the settings file cannot be read: a FIFO (named pipe), not a file\n"},
+      {"a settings file that is a folder", [] { mkdir("CORVALE", 0700); }, {"text", "DJ"},
+       "boxfolio: CORVALE: the settings file cannot be read: a folder, not a file\n"},
+      {"neither a price file nor a CSV", [] {}, {"columns", "notes.txt"},
+       "boxfolio: notes.txt:1: the header names no Date column (nor Timestamp, Datetime or Time) (it names: "
+       "'hello world')\n"},
+      {"neither, drawn", [] {}, {"draw", "notes.txt", "-o", "n.png"},
+       "boxfolio: notes.txt:1: the header names no Date column (nor Timestamp, Datetime or Time) (it names: "
+       "'hello world')\n"},
+      {"a CSV whose rows go back and forth", [] { put("bf.csv", "Date,Close\n2001-01-02,1\n2001-01-04,2\n2001-01-03,3\n"); },
+       {"columns", "bf.csv"},
+       "boxfolio: bf.csv:4: 2001-01-03 comes after 2001-01-04 of line 3, in a file that lists its rows oldest first: "
+       "the rows must be in time order, one way or the other\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("DJ.dat");
+    std::remove("CORVALE");
+    rmdir("CORVALE");
+    c.make();
+    const boxrun::Run r = boxfolio(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// One date syntax in the options and in the files: M/D/YY (1950 to 2049) as well.
+TEST(BoxfolioInputs, TwoDigitYearsInOptionsAndFiles) {
+  rely::Workdir dir;
+  put("short.csv", "Date,Close\n12/30/25,10\n12/31/25,20\n1/2/26,10\n1/5/26,30\n1/6/26,10\n");
+  put("long.csv", "Date,Close\n2025-12-30,10\n2025-12-31,20\n2026-01-02,10\n2026-01-05,30\n2026-01-06,10\n");
+  const boxrun::Run a = boxfolio({"columns", "short.csv", "--scale", "chart", "--box", "1", "--from", "1/1/26"});
+  const boxrun::Run b = boxfolio({"columns", "long.csv", "--scale", "chart", "--box", "1", "--from", "2026-01-01"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("2026-01-05"), std::string::npos) << a.out;
+  EXPECT_EQ(a.out.find("2025-"), std::string::npos) << a.out;
+  // import takes the same forms.
+  const boxrun::Run i = boxfolio({"import", "short.csv", "--ticker", "T", "--from", "1/1/26", "--to", "1/5/26"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(i.out.rfind("T: 2 days written, 2026-01-02 to 2026-01-05", 0), 0u) << i.out;
+  EXPECT_EQ(get("T.DAT"), "\" 1/ 2/26\",10,10,10\r\n\" 1/ 5/26\",30,30,30\r\n");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // status of the last column, from columns written by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,11 @@ namespace {
 
 // An event as a line a chartist reads in a failure message.
 std::string describe(const Event& e) {
-  std::string s = "c" + std::to_string(e.column) + " " + eventKindName(e.kind);
+  // Appended piece by piece: GCC 12's optimiser warns (-Wrestrict) of "c" + std::string.
+  std::string s = "c";
+  s += std::to_string(e.column);
+  s += ' ';
+  s += eventKindName(e.kind);
   if (e.pattern != Pattern::None) s += std::string(": ") + patternName(e.pattern);
   if (e.line != LineKind::None) s += std::string(": ") + lineKindName(e.line);
   s += " @" + std::to_string(e.level);
@@ -320,6 +327,9 @@ TEST(PnfAnalysis, ObjectivesMetCancelledOpen) {
        with({{O, 14, 24}, {X, 15, 33}, {O, 5, 32}}, down), ObjectiveStatus::Cancelled, 5, 26},
       {"met within a relative 1e-9", fixedScale(0.1), {{X, 3, 8}, {O, 4, 7}, {X, 5, 23}, {O, 20, 22}, {X, 21, 62}},
        ObjectiveStatus::Met, 4, 62},
+      // 3.0 - 2 * (3.1 - 2.5) is 1.7999999999999998: the box at 1.8 meets it.
+      {"bearish: met within a relative 1e-9", fixedScale(0.1),
+       {{O, 27, 35}, {X, 28, 31}, {O, 25, 30}, {X, 26, 28}, {O, 18, 27}}, ObjectiveStatus::Met, 4, 18},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,7 +345,7 @@ TEST(PnfAnalysis, ObjectivesMetCancelledOpen) {
     EXPECT_EQ(objective->doneColumn, c.doneColumn);
     if (c.doneColumn != NO_INDEX) {
       EXPECT_EQ(objective->doneLevel, c.doneLevel);
-      EXPECT_EQ(objective->doneRow, boxAt(chart, chart.columns[c.doneColumn], c.doneLevel).row);
+      EXPECT_EQ(objective->doneTime, boxAt(chart, chart.columns[c.doneColumn], c.doneLevel).time);
     }
   }
 }
@@ -512,3 +522,387 @@ TEST(PnfAnalysis, Names) {
 }
 
 }  // namespace
+
+// ---- Every event against the columns it came from ------------------------------------------
+
+namespace property {
+
+const Column& col(const Chart& ch, size_t j) { return ch.columns[j]; }
+
+// The vertical count, box by box.
+double countOf(const Chart& ch, size_t j) {
+  const Column& c = col(ch, j);
+  const Scale& s = ch.scale;
+  const double n = static_cast<double>(c.boxes());
+  const double m = ch.reversal > 1 ? ch.reversal - 1 : 1;
+  if (s.kind == ScaleKind::Percent)
+    return c.rising ? levelPrice(s, c.bottom + static_cast<Level>(n) * ch.reversal)
+                    : levelPrice(s, c.top - static_cast<Level>(n * m));
+  double sum = 0;
+  for (Level k = c.bottom; k <= c.top; k++) sum += c.rising ? boxBelow(s, k) : boxBelow(s, k + 1);
+  return c.rising ? levelPrice(s, c.bottom) + ch.reversal * sum : levelPrice(s, c.top) - m * sum;
+}
+
+bool buyAt(const Chart& ch, size_t j) { return j >= 2 && col(ch, j).rising && col(ch, j).top > col(ch, j - 2).top; }
+bool sellAt(const Chart& ch, size_t j) {
+  return j >= 2 && !col(ch, j).rising && col(ch, j).bottom < col(ch, j - 2).bottom;
+}
+
+bool reaches(const Chart& ch, size_t j, double target, bool up) {
+  const Column& c = col(ch, j);
+  const double tol = 1e-9 * std::fabs(target);
+  return up ? c.rising && levelPrice(ch.scale, c.top) >= target - tol
+            : !c.rising && levelPrice(ch.scale, c.bottom) <= target + tol;
+}
+
+// The latest column with the lowest O bottom (support) or highest X top among from..to.
+size_t lineStartColumn(const Chart& ch, size_t from, size_t to, bool support) {
+  size_t best = NO_INDEX;
+  for (size_t i = from; i <= to; i++) {
+    const Column& c = col(ch, i);
+    if (c.rising != !support) continue;
+    if (best == NO_INDEX || (support ? c.bottom <= col(ch, best).bottom : c.top >= col(ch, best).top)) best = i;
+  }
+  return best;
+}
+
+void check(const Chart& ch, const Analysis& a) {
+  const size_t n = ch.columns.size();
+  size_t buys = 0, sells = 0, seenBuys = 0, seenSells = 0;
+  for (size_t j = 0; j < n; j++) {
+    buys += buyAt(ch, j);
+    sells += sellAt(ch, j);
+  }
+  size_t lineFrom = 0;       // the window of the next line start
+  const Event* line = nullptr;  // the line start in force
+  for (size_t i = 0; i < a.events.size(); i++) {
+    const Event& e = a.events[i];
+    SCOPED_TRACE(describe(e));
+    if (i > 0) {
+      ASSERT_LE(a.events[i - 1].row, e.row);
+    }
+    ASSERT_LT(e.column, n);
+    const Column& c = col(ch, e.column);
+    if (e.kind != EventKind::LineStart) {
+      // Its box: in its column, with its price, row and time.
+      ASSERT_GE(e.level, c.bottom);
+      ASSERT_LE(e.level, c.top);
+      EXPECT_EQ(e.price, levelPrice(ch.scale, e.level));
+      EXPECT_EQ(e.row, boxAt(ch, c, e.level).row);
+      EXPECT_EQ(e.time, boxAt(ch, c, e.level).time);
+    }
+    const size_t j = e.column;
+    switch (e.kind) {
+      case EventKind::BuySignal: {
+        seenBuys++;
+        ASSERT_TRUE(buyAt(ch, j));
+        EXPECT_EQ(e.pattern, signalAt(ch, j));  // the columns command names it alike
+        EXPECT_EQ(e.level, std::max(c.bottom, col(ch, j - 2).top + 1));  // the first box above
+        auto top = [&](size_t k) { return col(ch, k).top; };
+        switch (e.pattern) {
+          case Pattern::BullishCatapult:
+            EXPECT_TRUE(buyAt(ch, j - 2) && top(j - 4) == top(j - 6));
+            EXPECT_FALSE(sellAt(ch, j - 1));
+            break;
+          case Pattern::QuadrupleTop: EXPECT_TRUE(top(j - 2) == top(j - 4) && top(j - 4) == top(j - 6)); break;
+          case Pattern::TripleTop: EXPECT_EQ(top(j - 2), top(j - 4)); break;
+          case Pattern::AscendingTripleTop: EXPECT_TRUE(buyAt(ch, j - 2)); break;
+          case Pattern::BullishTriangle:
+            EXPECT_TRUE(top(j - 4) > top(j - 2) && col(ch, j - 3).bottom < col(ch, j - 1).bottom);
+            break;
+          case Pattern::BearishSignalReversed:
+            ASSERT_GE(j, 7u);
+            for (size_t k = j - 5; k < j; k++)
+              EXPECT_TRUE(col(ch, k).rising ? top(k) < top(k - 2) : col(ch, k).bottom < col(ch, k - 2).bottom);
+            break;
+          case Pattern::DoubleTop:
+            if (j >= 4) {
+              EXPECT_FALSE(buyAt(ch, j - 2) || top(j - 2) == top(j - 4));
+            }
+            break;
+          default: ADD_FAILURE() << "a buy named " << patternName(e.pattern);
+        }
+        break;
+      }
+      case EventKind::SellSignal: {
+        seenSells++;
+        ASSERT_TRUE(sellAt(ch, j));
+        EXPECT_EQ(e.pattern, signalAt(ch, j));
+        EXPECT_EQ(e.level, std::min(c.top, col(ch, j - 2).bottom - 1));
+        auto bottom = [&](size_t k) { return col(ch, k).bottom; };
+        switch (e.pattern) {
+          case Pattern::BearishCatapult:
+            EXPECT_TRUE(sellAt(ch, j - 2) && bottom(j - 4) == bottom(j - 6));
+            EXPECT_FALSE(buyAt(ch, j - 1));
+            break;
+          case Pattern::QuadrupleBottom:
+            EXPECT_TRUE(bottom(j - 2) == bottom(j - 4) && bottom(j - 4) == bottom(j - 6));
+            break;
+          case Pattern::TripleBottom: EXPECT_EQ(bottom(j - 2), bottom(j - 4)); break;
+          case Pattern::DescendingTripleBottom: EXPECT_TRUE(sellAt(ch, j - 2)); break;
+          case Pattern::BearishTriangle:
+            EXPECT_TRUE(bottom(j - 4) < bottom(j - 2) && col(ch, j - 3).top > col(ch, j - 1).top);
+            break;
+          case Pattern::BullishSignalReversed:
+            ASSERT_GE(j, 7u);
+            for (size_t k = j - 5; k < j; k++)
+              EXPECT_TRUE(col(ch, k).rising ? col(ch, k).top > col(ch, k - 2).top : bottom(k) > bottom(k - 2));
+            break;
+          case Pattern::DoubleBottom:
+            if (j >= 4) {
+              EXPECT_FALSE(sellAt(ch, j - 2) || bottom(j - 2) == bottom(j - 4));
+            }
+            break;
+          default: ADD_FAILURE() << "a sell named " << patternName(e.pattern);
+        }
+        break;
+      }
+      case EventKind::HighPole:
+      case EventKind::LowPole: {
+        const bool high = e.kind == EventKind::HighPole;
+        ASSERT_EQ(e.source + 1, j);
+        ASSERT_GE(e.source, 2u);
+        const Column& p = col(ch, e.source);
+        EXPECT_EQ(p.rising, high);
+        EXPECT_GE(p.boxes(), 2 * ch.reversal);
+        if (high) EXPECT_GE(p.top, col(ch, e.source - 2).top + 3);
+        else EXPECT_LE(p.bottom, col(ch, e.source - 2).bottom - 3);
+        // More than half of it taken back.
+        EXPECT_GT(high ? p.top - e.level : e.level - p.bottom, p.boxes() / 2);
+        break;
+      }
+      case EventKind::BullTrap:
+      case EventKind::BearTrap: {
+        ASSERT_EQ(e.source + 1, j);
+        const Pattern p = signalAt(ch, e.source);
+        if (e.kind == EventKind::BullTrap) {
+          EXPECT_TRUE(p == Pattern::TripleTop || p == Pattern::QuadrupleTop);
+          EXPECT_EQ(col(ch, e.source).top, col(ch, e.source - 2).top + 1);
+        } else {
+          EXPECT_TRUE(p == Pattern::TripleBottom || p == Pattern::QuadrupleBottom);
+          EXPECT_EQ(col(ch, e.source).bottom, col(ch, e.source - 2).bottom - 1);
+        }
+        EXPECT_EQ(e.level, c.start());
+        break;
+      }
+      case EventKind::LineStart: {
+        const bool support = e.line == LineKind::BullishSupport;
+        ASSERT_LT(e.source, n);
+        ASSERT_TRUE(line == nullptr || i > 0);
+        // Started by the first signal, or by the break just before it.
+        if (line == nullptr) {
+          EXPECT_EQ(support, col(ch, e.source).rising);
+          EXPECT_TRUE(buyAt(ch, e.source) || sellAt(ch, e.source));
+        } else {
+          EXPECT_EQ(a.events[i - 1].kind, EventKind::LineBreak);
+          EXPECT_EQ(a.events[i - 1].column, e.source);
+        }
+        EXPECT_EQ(e.column, lineStartColumn(ch, lineFrom, e.source, support));
+        EXPECT_EQ(e.level, support ? c.bottom - 1 : c.top + 1);
+        line = &e;
+        // Not broken by any column since, up to the next break (checked there) or the end.
+        size_t end = n;
+        for (size_t k = i + 1; k < a.events.size(); k++)
+          if (a.events[k].kind == EventKind::LineBreak) {
+            end = a.events[k].column;
+            break;
+          }
+        for (size_t k = e.source + 1; k < end; k++) {
+          const Level steps = static_cast<Level>(k - e.column);
+          const Level at = support ? e.level + steps : e.level - steps;
+          if (support) EXPECT_FALSE(!col(ch, k).rising && col(ch, k).bottom < at) << "column " << k;
+          else EXPECT_FALSE(col(ch, k).rising && col(ch, k).top > at) << "column " << k;
+        }
+        break;
+      }
+      case EventKind::LineBreak: {
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(e.line, line->line);
+        EXPECT_EQ(e.source, line->column);
+        EXPECT_GT(j, line->source);
+        const bool support = e.line == LineKind::BullishSupport;
+        const Level at = support ? line->level + static_cast<Level>(j - line->column)
+                                 : line->level - static_cast<Level>(j - line->column);
+        if (support) {
+          EXPECT_LT(c.bottom, at);  // strictly past the line
+          EXPECT_EQ(e.level, std::min(c.top, at - 1));
+        } else {
+          EXPECT_GT(c.top, at);
+          EXPECT_EQ(e.level, std::max(c.bottom, at + 1));
+        }
+        lineFrom = line->column;
+        break;
+      }
+      case EventKind::BullishObjective:
+      case EventKind::BearishObjective: {
+        const bool up = e.kind == EventKind::BullishObjective;
+        ASSERT_EQ(e.source + 1, j);
+        EXPECT_TRUE(up ? buyAt(ch, e.source) : sellAt(ch, e.source));
+        EXPECT_EQ(e.level, c.start());
+        EXPECT_NEAR(e.target, countOf(ch, e.source), 1e-9 * std::fabs(e.target));
+        // The first column that reaches it, and the first opposite signal, from here on.
+        size_t met = NO_INDEX, cancel = NO_INDEX;
+        for (size_t k = j; k < n && met == NO_INDEX; k++)
+          if (reaches(ch, k, e.target, up)) met = k;
+        for (size_t k = j; k < n && cancel == NO_INDEX; k++)
+          if (up ? sellAt(ch, k) : buyAt(ch, k)) cancel = k;
+        if (met != NO_INDEX && (cancel == NO_INDEX || met < cancel)) {
+          EXPECT_EQ(e.status, ObjectiveStatus::Met);
+          EXPECT_EQ(e.doneColumn, met);
+          const Level lv = e.doneLevel;
+          EXPECT_GE(up ? levelPrice(ch.scale, lv) : -levelPrice(ch.scale, lv),
+                    (up ? e.target : -e.target) - 1e-9 * std::fabs(e.target));
+          // The first such box of its column.
+          const Column& mc = col(ch, met);
+          if (lv != mc.start()) {
+            const double before = levelPrice(ch.scale, up ? lv - 1 : lv + 1);
+            EXPECT_TRUE(up ? before < e.target - 1e-9 * std::fabs(e.target)
+                           : before > e.target + 1e-9 * std::fabs(e.target));
+          }
+        } else if (cancel != NO_INDEX) {
+          EXPECT_EQ(e.status, ObjectiveStatus::Cancelled);
+          EXPECT_EQ(e.doneColumn, cancel);
+        } else {
+          EXPECT_EQ(e.status, ObjectiveStatus::Open);
+          EXPECT_NE(std::find(a.openObjectives.begin(), a.openObjectives.end(), i), a.openObjectives.end());
+        }
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(seenBuys, buys);
+  EXPECT_EQ(seenSells, sells);
+  // Every signal's column that a later column ended was counted.
+  size_t counts = 0, signalsEnded = 0;
+  for (const Event& e : a.events)
+    counts += e.kind == EventKind::BullishObjective || e.kind == EventKind::BearishObjective;
+  for (size_t j = 0; j + 1 < n; j++) signalsEnded += buyAt(ch, j) || sellAt(ch, j);
+  EXPECT_EQ(counts, signalsEnded);
+  for (size_t k = 1; k < a.openObjectives.size(); k++) EXPECT_GT(a.openObjectives[k - 1], a.openObjectives[k]);
+  if (n > 0) {
+    const Column& last = ch.columns.back();
+    EXPECT_EQ(a.reverseLevel, last.rising ? last.top - ch.reversal : last.bottom + ch.reversal);
+    EXPECT_EQ(a.reverseDistance, levelPrice(ch.scale, a.reverseLevel) - ch.last.close);
+  }
+}
+
+// A random chart: columns of random lengths, each at least R boxes after the first.
+std::vector<ColumnSpec> randomColumns(std::mt19937* rng, int reversal, Level start, size_t count) {
+  std::uniform_int_distribution<int> extra(0, 3 * reversal + 3);
+  std::vector<ColumnSpec> out;
+  Level end = start;
+  bool rising = (*rng)() % 2 == 0;
+  out.push_back(rising ? ColumnSpec{X, start - 2, start} : ColumnSpec{O, start, start + 2});
+  end = rising ? start : start;
+  for (size_t i = 1; i < count; i++) {
+    rising = !rising;
+    const Level len = reversal + extra(*rng);
+    if (rising) {
+      out.push_back(ColumnSpec{X, end + 1, end + len});
+      end = end + len;
+    } else {
+      out.push_back(ColumnSpec{O, end - len, end - 1});
+      end = end - len;
+    }
+  }
+  return out;
+}
+
+}  // namespace property
+
+TEST(PnfAnalysisProperty, RandomChartsOnEveryScale) {
+  std::mt19937 rng(23);
+  int seen[static_cast<int>(EventKind::BearishObjective) + 1] = {};
+  int statuses[3] = {};
+  const Scale scales[] = {fixedScale(1), fixedScale(0.1), traditionalScale(), percentScale(2)};
+  for (const Scale& scale : scales)
+    for (const int reversal : {1, 2, 3, 5}) {
+      // Around 20 on the traditional scale its boxes change from 0.50 to 1 as the chart moves.
+      const Level start = scale.kind == ScaleKind::Traditional ? 56 : 400;
+      for (int round = 0; round < 20; round++) {
+        const Chart chart = makeChart(property::randomColumns(&rng, reversal, start, 300), scale, reversal);
+        SCOPED_TRACE("reversal " + std::to_string(reversal) + ", round " + std::to_string(round));
+        Analysis a;
+        analyzeChart(chart, &a);
+        property::check(chart, a);
+        if (HasFatalFailure() || HasNonfatalFailure()) return;
+        for (const Event& e : a.events) {
+          seen[static_cast<int>(e.kind)]++;
+          if (e.kind == EventKind::BullishObjective || e.kind == EventKind::BearishObjective)
+            statuses[static_cast<int>(e.status)]++;
+        }
+      }
+    }
+  // The charts gave every kind of event, and objectives of every outcome, to check.
+  for (int k = 0; k <= static_cast<int>(EventKind::BearishObjective); k++)
+    EXPECT_GT(seen[k], 0) << eventKindName(static_cast<EventKind>(k));
+  for (int st = 0; st < 3; st++) EXPECT_GT(statuses[st], 0) << objectiveStatusName(static_cast<ObjectiveStatus>(st));
+}
+
+// ---- Built charts: the Microsoft data and random walks, every scale and method -------------
+
+namespace property {
+
+// date,high,low,close rows, the dates as YYYY-MM-DD.
+std::vector<Row> readMsft() {
+  std::vector<Row> rows;
+  FILE* f = std::fopen(PF_SOURCE_DIR "/data/msft_hlc_2000-2001.csv", "r");
+  if (f == nullptr) return rows;
+  char line[256];
+  if (std::fgets(line, sizeof line, f) == nullptr) line[0] = 0;  // the header
+  int y, m, d;
+  double high, low, close;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "%d-%d-%d,%lf,%lf,%lf", &y, &m, &d, &high, &low, &close) == 6)
+      rows.push_back(Row{makeTime(y, m, d), high, low, close});
+  std::fclose(f);
+  return rows;
+}
+
+// A seeded daily random walk from 50 (through the traditional scale's bands at 20 and 100 as
+// it wanders), a high and a low around each close.
+std::vector<Row> randomWalk(uint32_t seed, size_t count) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> move(0.0, 0.012);
+  std::uniform_real_distribution<double> spread(0.0, 0.01);
+  std::vector<Row> rows;
+  double close = 50;
+  for (size_t i = 0; i < count; i++) {
+    close *= std::exp(move(rng));
+    const double s = spread(rng) * close;
+    rows.push_back(Row{pnftest::rowTime(static_cast<int64_t>(i)), close + s, close - s, close});
+  }
+  return rows;
+}
+
+void checkBuilt(const std::vector<Row>& rows, const char* what) {
+  ASSERT_GT(rows.size(), 100u) << what;
+  Scale atr;
+  ASSERT_TRUE(atrScale(rows, 14, &atr));
+  const Scale scales[] = {fixedScale(1), fixedScale(0.25), traditionalScale(), percentScale(1), percentScale(3), atr};
+  size_t signals = 0, charts = 0;
+  for (const Scale& scale : scales)
+    for (const Method method : {Method::HighLow, Method::LowHigh, Method::Close})
+      for (const int reversal : {1, 2, 3, 5}) {
+        SCOPED_TRACE(std::string(what) + ": scale kind " + std::to_string(static_cast<int>(scale.kind)) + " box " +
+                     std::to_string(scale.box) + " percent " + std::to_string(scale.percent) + ", method " +
+                     std::to_string(static_cast<int>(method)) + ", reversal " + std::to_string(reversal));
+        Chart chart;
+        ASSERT_EQ(buildChart(rows, scale, method, reversal, &chart), BuildError::None);
+        Analysis a;
+        analyzeChart(chart, &a);
+        check(chart, a);
+        if (::testing::Test::HasFailure()) return;
+        charts++;
+        for (const Event& e : a.events) signals += e.kind == EventKind::BuySignal || e.kind == EventKind::SellSignal;
+      }
+  EXPECT_GT(signals, 3 * charts) << what << ": charts with signals to check";
+}
+
+}  // namespace property
+
+TEST(PnfAnalysisProperty, MicrosoftOnEveryScaleAndMethod) { property::checkBuilt(property::readMsft(), "msft"); }
+
+TEST(PnfAnalysisProperty, RandomWalksOnEveryScaleAndMethod) {
+  for (const uint32_t seed : {1u, 2u, 3u}) property::checkBuilt(property::randomWalk(seed, 3000), "walk");
+}

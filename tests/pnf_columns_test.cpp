@@ -42,7 +42,10 @@ std::string columnsText(const Chart& c) {
   std::string s;
   for (const Column& col : c.columns) {
     if (!s.empty()) s += ' ';
-    s += (col.rising ? "X" : "O") + std::to_string(col.start()) + "-" + std::to_string(col.end());
+    s += col.rising ? 'X' : 'O';
+    s += std::to_string(col.start());
+    s += '-';
+    s += std::to_string(col.end());
   }
   return s;
 }
@@ -54,7 +57,10 @@ std::string runsText(const Chart& c) {
     if (!s.empty()) s += " | ";
     for (size_t i = 0; i < col.runCount; i++) {
       const BoxRun& r = c.runs[col.firstRun + i];
-      s += (i ? " " : "") + std::to_string(r.from) + ":" + std::to_string(r.row);
+      if (i) s += ' ';
+      s += std::to_string(r.from);
+      s += ':';
+      s += std::to_string(r.row);
     }
   }
   return s;

@@ -381,4 +381,60 @@ TEST(TermGraphics, ReducedViewKeepsEverySetPixel) {
     for (int x = 0; x < CANVAS_W; x++) ASSERT_EQ(dots.dots[y][x] == 1, pixel(bits.b, x, y));
 }
 
+// ---- Text cells -------------------------------------------------------------------------
+
+// Which cells of the canvas go out as characters: the glyph the record names, whole, with or
+// without pixels drawn over it; never a cell whose glyph lost a pixel, nor a picture that
+// only looks like a glyph.
+TEST(TermGraphics, TextCellIsTheGlyphStillWhole) {
+  const uint8_t* a = fontGlyph('A');
+  int ax = 0;  // a lit pixel of the A: the column of row 2's leftmost lit pixel
+  while (!(a[2] & (0x80 >> ax))) ax++;
+  int unlit = 0;  // a dark pixel of row 2
+  while (a[2] & (0x80 >> unlit)) unlit++;
+  enum Drawn { AS_WRITTEN, EXTRA_PIXEL, GLYPH_PIXEL_CLEARED, CELL_FULL, NO_RECORD, BLANK_EMPTY, BLANK_DRAWN_ON,
+               BOX_GLYPH_BYTE, OTHER_RECORD };
+  const struct {
+    Drawn drawn;
+    uint8_t want;
+  } cases[] = {{AS_WRITTEN, 'A'},        {EXTRA_PIXEL, 'A'}, {GLYPH_PIXEL_CLEARED, 0}, {CELL_FULL, 'A'},
+               {NO_RECORD, 0},           {BLANK_EMPTY, ' '}, {BLANK_DRAWN_ON, 0},      {BOX_GLYPH_BYTE, 0},
+               {OTHER_RECORD, 0}};
+  static Bits bits;
+  static CanvasChars chars;
+  const int row = 12, col = 40;
+  for (const auto& t : cases) {
+    memset(bits.b, 0, sizeof bits.b);
+    memset(chars, 0, sizeof chars);
+    uint8_t ch = t.drawn == BLANK_EMPTY || t.drawn == BLANK_DRAWN_ON ? ' ' : t.drawn == BOX_GLYPH_BYTE ? 0xB0 : 'A';
+    for (int k = 0; k < 8; k++) bits.b[8 * row + k][col] = fontGlyph(ch)[k];
+    chars[row][col] = ch;
+    const int y = 8 * row + 2;
+    switch (t.drawn) {
+      case EXTRA_PIXEL: setPixel(bits.b, 8 * col + unlit, y); break;
+      case GLYPH_PIXEL_CLEARED: bits.b[y][col] &= static_cast<uint8_t>(~(0x80 >> ax)); break;
+      case CELL_FULL:
+        for (int k = 0; k < 8; k++) bits.b[8 * row + k][col] = 0xFF;
+        break;
+      case NO_RECORD: chars[row][col] = 0; break;
+      case BLANK_DRAWN_ON: setPixel(bits.b, 8 * col + 3, y); break;
+      case OTHER_RECORD: chars[row][col] = 'B'; break;
+      default: break;
+    }
+    EXPECT_EQ(textCellShown(bits.b, chars, row, col), t.want) << "case " << t.drawn;
+    // The reduced view leaves a text cell's pixels out, and keeps every other cell's.
+    static DotGrid dots;
+    canvasReduceText(bits.b, chars, 640, 200, &dots);
+    EXPECT_EQ(dots.text[row][col], t.want) << "case " << t.drawn;
+    int lit = 0;
+    for (int k = 0; k < 8; k++)
+      for (int x = 0; x < 8; x++) lit += dots.dots[8 * row + k][8 * col + x];
+    if (t.want != 0) {
+      EXPECT_EQ(lit, 0) << "case " << t.drawn;
+    } else {
+      EXPECT_GT(lit, 0) << "case " << t.drawn;
+    }
+  }
+}
+
 }  // namespace

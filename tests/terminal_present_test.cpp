@@ -361,6 +361,11 @@ TEST(TermPresent, SmallTerminalShowsANoticeUntilResized) {
 
 bool canvasBit(int x, int y) { return (gCanvas.bits[y][x >> 3] >> (7 - (x & 7))) & 1; }
 
+// A text cell of the canvas: 0-based row 0-24 and column 0-79.
+struct TextCell {
+  int row, col;
+};
+
 void drawSampleCanvas(uint32_t seed) {
   canvasClear();
   canvasLine(50, 4, 50, 197, 1);
@@ -377,36 +382,71 @@ void drawSampleCanvas(uint32_t seed) {
   canvasSetPixel(0, 0, 1);
   gConsole.canvasMode = true;
 }
+// Its text: G and M, the G with a pixel drawn over it.
+const std::vector<TextCell> kSampleText = {{0, 0}, {0, 1}};
 
-// The dots a braille screen shows: w = 2 * cols, h = 4 * rows.
-std::vector<uint8_t> brailleDots(const Vt& vt, int rows, int cols, int* bad) {
-  std::vector<uint8_t> dots(static_cast<size_t>(rows) * 4 * static_cast<size_t>(cols) * 2, 0);
-  *bad = 0;
-  for (int r = 1; r <= rows; r++) {
-    for (int c = 1; c <= cols; c++) {
-      uint32_t ch = vt.ch(r, c);
-      if (ch == ' ') continue;
-      if (ch < 0x2800 || ch > 0x28FF) {
-        (*bad)++;
-        continue;
-      }
-      uint8_t p = static_cast<uint8_t>(ch - 0x2800);
-      for (int dy = 0; dy < 4; dy++)
-        for (int dx = 0; dx < 2; dx++)
-          if (p & brailleBit(dx, dy))
-            dots[static_cast<size_t>(4 * (r - 1) + dy) * static_cast<size_t>(2 * cols) + static_cast<size_t>(2 * (c - 1) + dx)] = 1;
-    }
-  }
-  return dots;
+bool inText(const std::vector<TextCell>& text, int x, int y) {
+  for (const TextCell& t : text)
+    if (t.row == y / 8 && t.col == x / 8) return true;
+  return false;
 }
 
-// The OR view of the canvas at w x h dots, worked out pixel by pixel.
-std::vector<uint8_t> orView(int w, int h) {
+// The OR view of the canvas at w x h dots, worked out pixel by pixel, the pixels of the
+// text cells left out.
+std::vector<uint8_t> orView(int w, int h, const std::vector<TextCell>& text = {}) {
   std::vector<uint8_t> dots(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   for (int y = 0; y < CANVAS_H; y++)
     for (int x = 0; x < CANVAS_W; x++)
-      if (canvasBit(x, y)) dots[static_cast<size_t>(y * h / CANVAS_H) * static_cast<size_t>(w) + static_cast<size_t>(x * w / CANVAS_W)] = 1;
+      if (canvasBit(x, y) && !inText(text, x, y))
+        dots[static_cast<size_t>(y * h / CANVAS_H) * static_cast<size_t>(w) + static_cast<size_t>(x * w / CANVAS_W)] = 1;
   return dots;
+}
+
+// Characters a screen shows from terminal cell row, col (1-based) on.
+struct TextAt {
+  int row, col;
+  std::string text;
+};
+
+// The cells of a braille or half-block screen that differ from the canvas: every cell the
+// pattern of the OR view without the text cells' pixels, except where the texts are placed.
+// Says what the first wrong cell holds.
+int wrongCells(const Vt& vt, int rows, int cols, GraphicsMode mode, const std::vector<TextCell>& textCells,
+               const std::vector<TextAt>& texts, std::string* first) {
+  const bool braille = mode == GFX_BRAILLE;
+  const int cx = braille ? 2 : 1, cy = braille ? 4 : 2;
+  const int w = cx * cols < CANVAS_W ? cx * cols : CANVAS_W, h = cy * rows < CANVAS_H ? cy * rows : CANVAS_H;
+  std::vector<uint8_t> view = orView(w, h, textCells);
+  std::vector<uint32_t> want(static_cast<size_t>(rows) * static_cast<size_t>(cols), ' ');
+  static const uint32_t halves[4] = {' ', 0x2580, 0x2584, 0x2588};
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < cols; c++) {
+      unsigned p = 0;
+      for (int dy = 0; dy < cy; dy++)
+        for (int dx = 0; dx < cx; dx++) {
+          int x = cx * c + dx, y = cy * r + dy;
+          if (x < w && y < h && view[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)])
+            p |= braille ? brailleBit(dx, dy) : 1u << dy;
+        }
+      want[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] =
+          p == 0 ? ' ' : braille ? 0x2800 + p : halves[p];
+    }
+  for (const TextAt& t : texts)
+    for (size_t i = 0; i < t.text.size(); i++)
+      want[static_cast<size_t>(t.row - 1) * static_cast<size_t>(cols) + static_cast<size_t>(t.col - 1) + i] =
+          static_cast<unsigned char>(t.text[i]);
+  int bad = 0;
+  for (int r = 1; r <= rows; r++)
+    for (int c = 1; c <= cols; c++) {
+      uint32_t expect = want[static_cast<size_t>(r - 1) * static_cast<size_t>(cols) + static_cast<size_t>(c - 1)];
+      if (vt.ch(r, c) == expect) continue;
+      if (bad++ == 0) {
+        char buf[96];
+        snprintf(buf, sizeof buf, "row %d col %d: U+%04X, not U+%04X", r, c, vt.ch(r, c), expect);
+        *first = buf;
+      }
+    }
+  return bad;
 }
 
 TEST(TermPresent, BrailleAt320x50IsOneDotAPixel) {
@@ -416,22 +456,16 @@ TEST(TermPresent, BrailleAt320x50IsOneDotAPixel) {
   ASSERT_EQ(presenterCanvasMode(&gP), GFX_BRAILLE);
   Vt vt(50, 320);
   vt.feed(frame());
-  int bad;
-  std::vector<uint8_t> dots = brailleDots(vt, 50, 320, &bad);
-  EXPECT_EQ(bad, 0);
-  int wrong = 0;
-  for (int y = 0; y < CANVAS_H; y++)
-    for (int x = 0; x < CANVAS_W; x++)
-      if ((dots[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] != 0) != canvasBit(x, y)) wrong++;
-  EXPECT_EQ(wrong, 0);
+  // One dot a pixel: the OR view at 640 x 200 is the canvas.
+  std::string first;
+  EXPECT_EQ(wrongCells(vt, 50, 320, GFX_BRAILLE, kSampleText, {{1, 1, "GM"}}, &first), 0) << first;
 
   // One pixel more: one cell goes out.
   canvasSetPixel(301, 101, 1);
   std::string second = frame();
   EXPECT_EQ(printed(second).size(), 3u) << "one braille character";
   vt.feed(second);
-  dots = brailleDots(vt, 50, 320, &bad);
-  EXPECT_EQ(dots[101 * 640 + 301], 1);
+  EXPECT_EQ(vt.ch(101 / 4 + 1, 301 / 2 + 1), 0x2800u + brailleBit(1, 1));
   gConsole.canvasMode = false;
 }
 
@@ -444,18 +478,9 @@ TEST(TermPresent, SmallerTerminalsGetTheOrView) {
     startPresenter(rows, cols);
     Vt vt(rows, cols);
     vt.feed(frame());
-    int w = cols * 2 < CANVAS_W ? cols * 2 : CANVAS_W, h = rows * 4 < CANVAS_H ? rows * 4 : CANVAS_H;
-    int bad;
-    std::vector<uint8_t> dots = brailleDots(vt, rows, cols, &bad);
-    std::vector<uint8_t> want = orView(w, h);
-    EXPECT_EQ(bad, 0);
-    int wrong = 0;
-    for (int y = 0; y < rows * 4; y++)
-      for (int x = 0; x < cols * 2; x++) {
-        uint8_t expect = x < w && y < h ? want[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] : 0;
-        if (dots[static_cast<size_t>(y) * static_cast<size_t>(2 * cols) + static_cast<size_t>(x)] != expect) wrong++;
-      }
-    EXPECT_EQ(wrong, 0) << rows << "x" << cols;
+    std::string first;
+    EXPECT_EQ(wrongCells(vt, rows, cols, GFX_BRAILLE, kSampleText, {{1, 1, "GM"}}, &first), 0)
+        << rows << "x" << cols << ": " << first;
   }
   gConsole.canvasMode = false;
 }
@@ -469,18 +494,171 @@ TEST(TermPresent, LinuxConsoleGetsHalfBlocks) {
   ASSERT_EQ(presenterCanvasMode(&gP), GFX_HALFBLOCK);
   Vt vt(25, 80);
   vt.feed(frame());
-  std::vector<uint8_t> want = orView(80, 50);
-  int wrong = 0;
-  for (int r = 1; r <= 25; r++) {
-    for (int c = 1; c <= 80; c++) {
-      uint32_t ch = vt.ch(r, c);
-      int code = ch == ' ' ? 0 : ch == 0x2580 ? 1 : ch == 0x2584 ? 2 : ch == 0x2588 ? 3 : -1;
-      int expect = want[static_cast<size_t>(2 * (r - 1)) * 80 + static_cast<size_t>(c - 1)] |
-                   want[static_cast<size_t>(2 * (r - 1) + 1) * 80 + static_cast<size_t>(c - 1)] << 1;
-      if (code != expect) wrong++;
-    }
+  std::string first;
+  EXPECT_EQ(wrongCells(vt, 25, 80, GFX_HALFBLOCK, kSampleText, {{1, 1, "GM"}}, &first), 0) << first;
+  gConsole.canvasMode = false;
+}
+
+// ---- The canvas's texts as characters -----------------------------------------------------
+
+Image gBox;  // an X box, 4 x 3
+
+void makeBox() {
+  memset(&gBox, 0, sizeof gBox);
+  gBox.width = 4;
+  gBox.height = 3;
+  gBox.bits[0][0] = 0x90;
+  gBox.bits[1][0] = 0x60;
+  gBox.bits[2][0] = 0x90;
+}
+
+void printAt(int row, int col, const char* text) {
+  consoleLocate(row, col);
+  consolePrint(text);
+}
+
+// A chart as chart draws one: the axis, columns of boxes, a scale's rows of dots, then its
+// texts through the console (the header, the scroll marker, the price labels); two scale
+// dots land on header letters, and a box is placed over the 7 of the label 67.
+// `text`: the canvas's cells that still hold their characters (the blanks left out).
+void drawSampleChart(std::vector<TextCell>* text) {
+  consoleReset();
+  gConsole.canvasMode = true;
+  consoleClear();
+  makeBox();
+  canvasLine(50, 4, 50, 197, 1);
+  for (int c = 0; c < 80; c++) {
+    int bottom = 190 - (c * 37) % 90, top = bottom - 12 - (c * 53) % 60;
+    for (int y = bottom; y >= top && y >= 12; y -= 4) canvasXorImage(&gBox, 52 + 7 * c, y);
   }
-  EXPECT_EQ(wrong, 0);
+  for (int y = 30; y < 200; y += 40)
+    for (int x = 51; x < CANVAS_W; x += 21) canvasSetPixel(x, y, 1);
+  printAt(1, 1, "GM");
+  printAt(1, 6, "Box=");
+  printAt(1, 10, " 1 ");
+  printAt(1, 15, "Rev=");
+  printAt(1, 19, " 3 ");
+  printAt(1, 50, "<---MORE");
+  printAt(7, 1, " 77 ");
+  printAt(12, 1, " 72 ");
+  printAt(17, 1, " 67 ");
+  printAt(22, 1, " 62 ");
+  canvasSetPixel(51, 3, 1);   // the o of Box=
+  canvasSetPixel(135, 4, 1);  // the v of Rev=
+  canvasXorImage(&gBox, 18, 130);
+  text->clear();
+  for (int r = 0; r < CANVAS_TEXT_ROWS; r++)
+    for (int c = 0; c < CANVAS_TEXT_COLS; c++) {
+      uint8_t ch = gCanvas.chars[r][c];
+      if (ch > ' ' && !(r == 16 && c == 2)) text->push_back(TextCell{r, c});
+    }
+}
+
+TEST(TermPresent, ChartTextsReadAsTextBoxesStayDots) {
+  // Where the texts' runs start (canvas columns 0, 5, 14, 49 and 3, rows 0, 6, 11, 16 and
+  // 21), 1-based terminal cells: at 80 x 25 a terminal cell is a text cell; larger, a run
+  // starts in the cell that holds its first pixel.
+  const struct {
+    GraphicsMode mode;
+    int rows, cols;
+    int col[5], row[5];
+  } cases[] = {
+      {GFX_BRAILLE, 25, 80, {1, 6, 15, 50, 4}, {1, 7, 12, 17, 22}},
+      {GFX_HALFBLOCK, 25, 80, {1, 6, 15, 50, 4}, {1, 7, 12, 17, 22}},
+      {GFX_BRAILLE, 40, 120, {1, 8, 22, 74, 5}, {1, 10, 18, 26, 34}},
+      {GFX_HALFBLOCK, 30, 100, {1, 7, 18, 62, 4}, {1, 8, 14, 20, 26}},
+      {GFX_BRAILLE, 50, 320, {1, 21, 57, 197, 13}, {1, 13, 23, 33, 43}},
+  };
+  for (const auto& t : cases) {
+    std::vector<TextCell> text;
+    drawSampleChart(&text);
+    ASSERT_EQ(gCanvas.chars[16][2], '7');
+    ASSERT_EQ(textCellShown(gCanvas.bits, gCanvas.chars, 16, 2), 0) << "the box put out a pixel of the 7";
+    TermCaps caps{};
+    caps.linuxConsole = t.mode == GFX_HALFBLOCK;
+    startPresenter(t.rows, t.cols, caps);
+    ASSERT_EQ(presenterCanvasMode(&gP), t.mode);
+    Vt vt(t.rows, t.cols);
+    vt.feed(frame());
+    const std::vector<TextAt> texts = {
+        {t.row[0], t.col[0], "GM"},       {t.row[0], t.col[1], "Box= 1 "}, {t.row[0], t.col[2], "Rev= 3 "},
+        {t.row[0], t.col[3], "<---MORE"}, {t.row[1], 1, " 77 "},           {t.row[2], 1, " 72 "},
+        {t.row[3], 1, " 6"},              {t.row[3], t.col[4], " "},       {t.row[4], 1, " 62 "},
+    };
+    std::string first;
+    EXPECT_EQ(wrongCells(vt, t.rows, t.cols, t.mode, text, texts, &first), 0)
+        << graphicsName(t.mode) << " " << t.cols << "x" << t.rows << ": " << first;
+    if (t.cols == 80) {
+      EXPECT_EQ(vt.text(1, 1, 57), "GM   Box= 1   Rev= 3                             <---MORE");
+    }
+    EXPECT_EQ(frame(), "") << "nothing changed, nothing sent";
+  }
+  gConsole.canvasMode = false;
+}
+
+TEST(TermPresent, TextCellsGoOutOnlyWhenTheyChange) {
+  std::vector<TextCell> text;
+  drawSampleChart(&text);
+  startPresenter(25, 80);
+  Vt vt(25, 80);
+  vt.feed(frame());
+  ASSERT_EQ(vt.ch(1, 2), static_cast<uint32_t>('M'));
+  // A pixel drawn over the M leaves it as it is: nothing to send.
+  const uint8_t* m = fontGlyph('M');
+  int dark = 0;
+  while (m[4] & (0x80 >> dark)) dark++;
+  canvasSetPixel(8 + dark, 4, 1);
+  EXPECT_EQ(frame(), "");
+  // A box over it puts out some of its pixels: the cell goes out in dots, then as the M
+  // again when the box is taken off.
+  canvasXorImage(&gBox, 10, 1);
+  std::string dots = frame();
+  EXPECT_EQ(printed(dots).size(), 3u) << "one braille character";
+  vt.feed(dots);
+  EXPECT_GE(vt.ch(1, 2), 0x2801u);
+  EXPECT_LE(vt.ch(1, 2), 0x28FFu);
+  canvasXorImage(&gBox, 10, 1);
+  std::string back = frame();
+  EXPECT_EQ(printed(back), "M");
+  vt.feed(back);
+  EXPECT_EQ(vt.text(1, 1, 4), "GM  ");
+  gConsole.canvasMode = false;
+}
+
+// The record of characters follows the pixels: a cleared canvas has no text, a snapshot of
+// the canvas put back has it again (the line-drawing mode does that), a capture placed on
+// other cells takes its characters along, and the console's scroll moves them with the rows.
+TEST(TermPresent, TextsFollowTheCanvasPixels) {
+  static Image snapshot, part;
+  std::vector<TextCell> text;
+  drawSampleChart(&text);
+  startPresenter(25, 80);
+  Vt vt(25, 80);
+  vt.feed(frame());
+  ASSERT_EQ(canvasCapture(0, 0, CANVAS_W - 1, CANVAS_H - 1, &snapshot), 0);
+  ASSERT_EQ(canvasCapture(0, 48, 39, 55, &part), 0);  // the label 77's row, 5 cells
+  consoleClear();
+  vt.feed(frame());
+  EXPECT_EQ(vt.text(1, 1, 20), std::string(20, ' '));
+  ASSERT_EQ(canvasXorImage(&snapshot, 0, 0), 0);
+  vt.feed(frame());
+  EXPECT_EQ(vt.text(1, 1, 20), "GM   Box= 1   Rev= 3");
+  EXPECT_EQ(vt.text(7, 1, 4), " 77 ");
+  ASSERT_EQ(canvasXorImage(&part, 0, 104), 0);  // to row 14
+  vt.feed(frame());
+  EXPECT_EQ(vt.text(14, 1, 4), " 77 ");
+  // Captured off the cells' corners, a part is pixels only.
+  ASSERT_EQ(canvasCapture(1, 48, 40, 55, &part), 0);
+  EXPECT_FALSE(part.hasChars);
+
+  consoleLocate(24, 1);
+  consolePrint("LAST LINE");
+  consoleLineEnd();  // rows 1 to 24 move up a row
+  vt.feed(frame());
+  EXPECT_EQ(vt.text(23, 1, 9), "LAST LINE");
+  EXPECT_EQ(vt.text(6, 1, 4), " 77 ");
+  EXPECT_EQ(vt.text(13, 1, 4), " 77 ");
+  EXPECT_NE(vt.text(1, 1, 20), "GM   Box= 1   Rev= 3");
   gConsole.canvasMode = false;
 }
 

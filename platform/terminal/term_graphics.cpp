@@ -456,7 +456,9 @@ bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsig
   return !out->overflow;
 }
 
-void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out) {
+namespace {
+
+void reduce(const CanvasBits& bits, int w, int h, DotGrid* out) {
   w = clampSize(w, CANVAS_W);
   h = clampSize(h, CANVAS_H);
   out->w = w;
@@ -467,13 +469,43 @@ void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out) {
   for (int y = 0; y < CANVAS_H; y++) {
     uint8_t* dotRow = out->dots[y * h / CANVAS_H];
     const uint8_t* row = bits[y];
+    const uint8_t* text = out->text[y / 8];  // byte i of a row is text cell column i
     for (int i = 0; i < CANVAS_STRIDE; i++) {
       uint8_t byte = row[i];
-      if (byte == 0) continue;
+      if (byte == 0 || text[i] != 0) continue;
       for (int k = 0; k < 8; k++)
         if (byte & (0x80 >> k)) dotRow[colOf[8 * i + k]] = 1;
     }
   }
+}
+
+}  // namespace
+
+void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out) {
+  memset(out->text, 0, sizeof out->text);
+  reduce(bits, w, h, out);
+}
+
+uint8_t textCellShown(const CanvasBits& bits, const CanvasChars& chars, int row, int col) {
+  uint8_t ch = chars[row][col];
+  if (ch < ' ' || ch > '~') return 0;
+  if (ch == ' ') {
+    // A blank keeps a text's words together where a character takes less room than its
+    // pixels (a run goes on through it), but only while nothing is drawn in it.
+    for (int k = 0; k < 8; k++)
+      if (bits[8 * row + k][col] != 0) return 0;
+    return ch;
+  }
+  const uint8_t* glyph = fontGlyph(ch);
+  for (int k = 0; k < 8; k++)
+    if ((bits[8 * row + k][col] & glyph[k]) != glyph[k]) return 0;
+  return ch;
+}
+
+void canvasReduceText(const CanvasBits& bits, const CanvasChars& chars, int w, int h, DotGrid* out) {
+  for (int r = 0; r < CANVAS_TEXT_ROWS; r++)
+    for (int c = 0; c < CANVAS_TEXT_COLS; c++) out->text[r][c] = textCellShown(bits, chars, r, c);
+  reduce(bits, w, h, out);
 }
 
 void glyphGridForget(GlyphGridShown* shown) {
@@ -490,17 +522,26 @@ uint8_t brailleBit(int col, int row) {
 namespace {
 
 // Sends the cells of a character-cell canvas that differ from what is shown. `code` holds
-// each cell's pattern, `glyph` writes a pattern's UTF-8.
+// each cell's pattern or character, `glyph` writes a pattern's UTF-8.
+typedef uint16_t GridCodes[GLYPH_GRID_ROWS][GLYPH_GRID_COLS];
 typedef int (*GlyphOf)(uint8_t code, char out[4]);
 
-int gridFrame(GlyphGridShown* shown, const uint8_t code[GLYPH_GRID_ROWS][GLYPH_GRID_COLS], int rows, int cols,
-              GlyphOf glyph, const TextOptions& opts, int termCols, TermOut* out) {
+int cellUtf8(uint16_t code, GlyphOf glyph, char out[4]) {
+  if (code >= GLYPH_TEXT) {
+    out[0] = static_cast<char>(code - GLYPH_TEXT);
+    return 1;
+  }
+  return glyph(static_cast<uint8_t>(code), out);
+}
+
+int gridFrame(GlyphGridShown* shown, const GridCodes& code, int rows, int cols, GlyphOf glyph,
+              const TextOptions& opts, int termCols, TermOut* out) {
   bool all = !shown->valid || shown->rows != rows || shown->cols != cols;
   bool pen = false;
   int written = 0;
   for (int r = 0; r < rows; r++) {
     for (int c = 0; c < cols; c++) {
-      uint8_t want = code[r][c];
+      uint16_t want = code[r][c];
       if (!all && shown->cell[r][c] == want) continue;
       if (!pen) {
         outColours(out, opts, 15, 0);
@@ -512,14 +553,14 @@ int gridFrame(GlyphGridShown* shown, const uint8_t code[GLYPH_GRID_ROWS][GLYPH_G
         if (shown->curRow == row && shown->curCol > 0 && gap > 0 && gap <= 3) {
           for (int g = shown->curCol; g < col; g++) {
             char utf8[4];
-            outBytes(out, utf8, static_cast<size_t>(glyph(code[r][g - 1], utf8)));
+            outBytes(out, utf8, static_cast<size_t>(cellUtf8(code[r][g - 1], glyph, utf8)));
           }
         } else {
           outMoveTo(out, row, col);
         }
       }
       char utf8[4];
-      outBytes(out, utf8, static_cast<size_t>(glyph(want, utf8)));
+      outBytes(out, utf8, static_cast<size_t>(cellUtf8(want, glyph, utf8)));
       shown->cell[r][c] = want;
       shown->curRow = row;
       shown->curCol = col < termCols ? col + 1 : 0;
@@ -545,7 +586,24 @@ int halfBlockGlyph(uint8_t code, char out[4]) {
   return utf8Encode(glyphs[code & 3], out);
 }
 
-uint8_t gCodes[GLYPH_GRID_ROWS][GLYPH_GRID_COLS];
+GridCodes gCodes;
+
+// The text of `dots` over the cells' codes, a terminal cell holding dotsX x dotsY dots: each
+// run of text cells from the cell that holds its first pixel, a character a cell.
+void placeText(const DotGrid& dots, int dotsX, int dotsY, int rows, int cols) {
+  for (int r = 0; r < CANVAS_TEXT_ROWS; r++) {
+    const uint8_t* text = dots.text[r];
+    int row = 8 * r * dots.h / CANVAS_H / dotsY;
+    if (row >= rows) break;
+    int at = 0;
+    for (int c = 0; c < CANVAS_TEXT_COLS; c++) {
+      if (text[c] == 0) continue;
+      if (c == 0 || text[c - 1] == 0) at = 8 * c * dots.w / CANVAS_W / dotsX;
+      if (at < cols) gCodes[row][at] = static_cast<uint16_t>(GLYPH_TEXT + text[c]);
+      at++;
+    }
+  }
+}
 
 }  // namespace
 
@@ -564,6 +622,7 @@ int brailleFrame(GlyphGridShown* shown, const DotGrid& dots, const TextOptions& 
       gCodes[r][c] = p;
     }
   }
+  placeText(dots, 2, 4, rows, cols);
   return gridFrame(shown, gCodes, rows, cols, brailleGlyph, opts, termCols, out);
 }
 
@@ -576,5 +635,6 @@ int halfBlockFrame(GlyphGridShown* shown, const DotGrid& dots, const TextOptions
       gCodes[r][c] = code;
     }
   }
+  placeText(dots, 1, 2, rows, cols);
   return gridFrame(shown, gCodes, rows, cols, halfBlockGlyph, opts, termCols, out);
 }

@@ -36,30 +36,53 @@ size_t kittyPng(const CanvasBits& bits, int w, int h, uint8_t* scratch, size_t s
 // A reduced view of the canvas in dots, for the character-cell modes: dot (dx, dy) is the
 // OR of the canvas pixels it covers (canvas column x belongs to dot column x * w / 640),
 // so no set pixel disappears. w <= 640, h <= 200; at w = 640, h = 200 one dot is one pixel.
+typedef uint8_t CanvasChars[CANVAS_TEXT_ROWS][CANVAS_TEXT_COLS];
 struct DotGrid {
   int w, h;
   uint8_t dots[CANVAS_H][CANVAS_W];  // 0 or 1
+  // The canvas's text cells that the frame shows as characters (row 0-24, column 0-79):
+  // the character, or 0 for a cell shown in dots. Their pixels are left out of `dots`.
+  CanvasChars text;
 };
+// Every pixel in dots, no text.
 void canvasReduce(const CanvasBits& bits, int w, int h, DotGrid* out);
+// With the canvas's record of characters (CanvasState::chars): a cell is text while it
+// holds a printable character and every lit pixel of that character's glyph is still lit,
+// a blank while the cell is all dark (textCellShown). Pixels drawn over a glyph since (a
+// scale dot, a box, a line) do not hide the character; they are not shown in that cell,
+// which at 80 x 25 is the one terminal cell the character takes. A glyph pixel gone dark
+// (an image placed by exclusive-or over it, a pixel cleared) makes the cell dots again.
+void canvasReduceText(const CanvasBits& bits, const CanvasChars& chars, int w, int h, DotGrid* out);
+// The character text cell (row 0-24, column 0-79) shows, or 0: dots.
+uint8_t textCellShown(const CanvasBits& bits, const CanvasChars& chars, int row, int col);
 
-// What the terminal shows of a character-cell canvas (a braille pattern or a half-block
-// code per cell) and where its cursor is. `valid` false: repaint every cell.
+// What the terminal shows of a character-cell canvas (a braille pattern, a half-block code
+// or a character, per cell) and where its cursor is. `valid` false: repaint every cell.
 constexpr int GLYPH_GRID_ROWS = 100;
 constexpr int GLYPH_GRID_COLS = 640;
 struct GlyphGridShown {
-  uint8_t cell[GLYPH_GRID_ROWS][GLYPH_GRID_COLS];
+  uint16_t cell[GLYPH_GRID_ROWS][GLYPH_GRID_COLS];  // a pattern 0-255, or GLYPH_TEXT + character
   int rows, cols;
   bool valid;
   int curRow, curCol;  // 0 unknown
 };
+constexpr uint16_t GLYPH_TEXT = 0x100;
 void glyphGridForget(GlyphGridShown* shown);
 
 // Braille: one cell of 2 x 4 dots per character (U+2800 + dot bits; a cell with no dot is a
 // blank), cells (w+1)/2 x (h+3)/4 from the terminal's top-left. Sends the cells that
 // changed, white on black. Returns the cells written.
+//
+// The text of `dots` goes in as characters: each run of text cells along a canvas row
+// starts in the terminal cell that holds the dot of its first cell's top-left pixel and
+// takes one terminal cell a character, left to right. At 80 x 25 cells (braille and half
+// blocks alike) a terminal cell is a text cell exactly. Larger, a text cell spans more
+// than one terminal cell: its character sits in the first, the rest show the dots of
+// whatever else is drawn there; a run never reaches the next run and stays within the
+// terminal cells its own pixels cover, so texts never overlap.
 int brailleFrame(GlyphGridShown* shown, const DotGrid& dots, const TextOptions& opts, int termCols, TermOut* out);
 // Half blocks (for the Linux console, whose fonts lack braille): one cell of 1 x 2 dots
-// (blank, upper half, lower half, full block).
+// (blank, upper half, lower half, full block), the text placed alike.
 int halfBlockFrame(GlyphGridShown* shown, const DotGrid& dots, const TextOptions& opts, int termCols, TermOut* out);
 
 // The braille dot bit of dot (column 0-1, row 0-3) in a cell.

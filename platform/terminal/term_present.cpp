@@ -338,7 +338,7 @@ void canvasFrame(Presenter* p, const CanvasState& canvas, GraphicsMode mode, con
   }
   int w, h;
   gridDots(p, mode, &w, &h);
-  canvasReduce(canvas.bits, w, h, &p->dots);
+  canvasReduceText(canvas.bits, canvas.chars, w, h, &p->dots);
   if (mode == GFX_HALFBLOCK) halfBlockFrame(&p->grid, p->dots, opts, p->cols, out);
   else brailleFrame(&p->grid, p->dots, opts, p->cols, out);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: the real boxfolio binary imports the Dow's closes into the RANDOM layout; the
 # real datafix, in a real terminal (tmux), converts 1983-1989 of that file into the ASCII
-# layout; boxfolio's own ASCII import of the same dates is the same file, byte for byte.
+# layout; boxfolio's own ASCII import of the same dates has the same lines, each price the
+# CSV's own (the number text of its 4-byte real) where datafix writes eighths.
 # Also: standard input through a pipe, a CSV through process substitution, the statuses and
 # the one-line messages of a bad file and of a usage error.
 #   bash tests/e2e/boxfolio_import.sh <chart> <datafix> <source dir>
@@ -45,7 +46,10 @@ echo "-- boxfolio: the same days into the ASCII layout"
 out=$("$boxfolio" import "$dow" --ticker DJ --layout ascii --folder a --from 1983-01-01 --to 1989-12-31)
 grep -q '^DJ: 1769 days written, 1983-01-03 to 1989-12-29, to a/DJ.DAT (ASCII layout); 2528 days left out: 2528 after 1989-12-31$' <<<"$out" ||
   fail "summary: $out"
-cmp a/DJ.DAT x/DJ.DAT || fail "boxfolio's ASCII file is not datafix's"
+cmp <(cut -d, -f1 a/DJ.DAT) <(cut -d, -f1 x/DJ.DAT) || fail "boxfolio's ASCII file has other days than datafix's"
+grep -q '^"10/19/87",1738.739990234375,1738.739990234375,1738.739990234375'$'\r''$' a/DJ.DAT ||
+  fail "the crash's close is not the CSV's 1738.74: $(grep -a '10/19/87' a/DJ.DAT)"
+grep -q '^"10/19/87",1738.875,1738.875,1738.875'$'\r''$' x/DJ.DAT || fail "datafix's eighths: $(grep -a '10/19/87' x/DJ.DAT)"
 
 echo "-- standard input and process substitution"
 head -n 21 "$dow" | "$boxfolio" import - --ticker P --layout ascii --folder a >/dev/null || fail "a pipe to standard input"

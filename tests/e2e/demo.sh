@@ -19,13 +19,14 @@ source "$(dirname "$0")/lib/term.bash"
 # A braille cell (U+2800 to U+28FF) as UTF-8 bytes, for grep in the C locale.
 braille=$'\xe2[\xa0-\xa3].'
 # The chart: the axis (pixel column 50) is a braille cell in terminal column 26 on most
-# rows, and the request screen's texts are gone.
+# rows (left of it blanks, dots, or the characters of a price label), and the request
+# screen's texts are gone.
 chart_shown() {
   local s
   s=$(screen)
   ! grep -qF "Company ticker symbol" <<<"$s" || return 1
   local rows
-  rows=$(LC_ALL=C grep -cE "^(( |$braille){25})$braille" <<<"$s" || true)
+  rows=$(LC_ALL=C grep -cE "^(( |[!-~]|$braille){25})$braille" <<<"$s" || true)
   [ "$rows" -ge 40 ]
 }
 # Some cell right of the axis holds dots: boxes were drawn.

@@ -1,13 +1,21 @@
 // termcheck: helpers of the terminal's end-to-end tests (tests/e2e/term_*.sh).
 //
-//   termcheck canvas <folder> <keys> <out.pbm>
+//   termcheck canvas <folder> <keys> <out.pbm> [<texts.txt>]
 //       runs chart on the headless double in <folder> with the keys (the names of
 //       platform/headless/headless.h, "{Enter}{Up}") and writes the canvas as it stood when the keys
-//       ran out, as a binary PBM.
+//       ran out, as a binary PBM. With <texts.txt>: writes there the canvas's text cells
+//       that a character-cell terminal shows as characters (25 lines, a character where a
+//       cell is text, a blank elsewhere, trailing blanks left out), and the PBM without
+//       their pixels: what the dots show.
 //   termcheck braille <screen.txt> <out.pbm>
 //       reads a braille screen as tmux capture-pane prints it (50 lines of up to 320 cells)
-//       and writes the 640 x 200 bitmap its dots show. Any cell that is neither a blank nor
-//       a braille pattern is an error (exit status 1).
+//       and writes the 640 x 200 bitmap its dots show (the top-left w x h of it for a screen
+//       of w / 2 x h / 4 cells). Printable ASCII is text, not dots; any other cell that is
+//       neither a blank nor a braille pattern is an error (exit status 1).
+//   termcheck reduce <in.pbm> <w> <h> <out.pbm>
+//       the bitmap reduced by OR to w x h dots (pixel x, y goes into dot x * w / 640,
+//       y * h / 200), in the top-left of a 640 x 200 bitmap: what braille should decode to
+//       on a smaller screen.
 //   termcheck compare <a.pbm> <b.pbm>
 //       exit status 0 when the two bitmaps are equal; otherwise says how many pixels differ
 //       and where the first one is.
@@ -94,9 +102,37 @@ bool chartInFolder(const char* folder, const char* keys) {
   return true;
 }
 
-int runCanvas(const char* folder, const char* keys, const char* out) {
+int runCanvas(const char* folder, const char* keys, const char* out, const char* textsPath) {
   if (!chartInFolder(folder, keys)) return 2;
-  return headlessWritePbm(out) ? 0 : 2;
+  if (textsPath == nullptr) return headlessWritePbm(out) ? 0 : 2;
+  FILE* f = fopen(textsPath, "w");
+  if (!f) return 2;
+  memcpy(gA, gCanvas.bits, sizeof gA);
+  for (int r = 0; r < CANVAS_TEXT_ROWS; r++) {
+    std::string line;
+    for (int c = 0; c < CANVAS_TEXT_COLS; c++) {
+      uint8_t ch = textCellShown(gCanvas.bits, gCanvas.chars, r, c);
+      line += ch ? static_cast<char>(ch) : ' ';
+      if (ch)
+        for (int k = 0; k < 8; k++) gA[8 * r + k][c] = 0;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    fprintf(f, "%s\n", line.c_str());
+  }
+  if (fclose(f) != 0) return 2;
+  return writePbm(out, gA) ? 0 : 2;
+}
+
+int runReduce(const char* in, int w, int h, const char* out) {
+  if (!readPbm(in, gA) || w < 1 || h < 1 || w > CANVAS_W || h > CANVAS_H) return 2;
+  memset(gB, 0, sizeof gB);
+  for (int y = 0; y < CANVAS_H; y++)
+    for (int x = 0; x < CANVAS_W; x++)
+      if ((gA[y][x >> 3] >> (7 - (x & 7))) & 1) {
+        int dx = x * w / CANVAS_W, dy = y * h / CANVAS_H;
+        gB[dy][dx >> 3] |= static_cast<uint8_t>(0x80 >> (dx & 7));
+      }
+  return writePbm(out, gB) ? 0 : 2;
 }
 
 // Unicode numbers the dots of a braille cell 1-2-3-7 down the left column and 4-5-6-8
@@ -115,7 +151,7 @@ int runBraille(const char* screenPath, const char* out) {
       col = 0;
       continue;
     }
-    if (c == ' ') {
+    if (c >= ' ' && c <= '~') {  // a blank, or a character of the canvas's text
       col++;
       continue;
     }
@@ -490,7 +526,8 @@ int runFrame(char** argv) {
 
 int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "";
-  if (what == "canvas" && argc == 5) return runCanvas(argv[2], argv[3], argv[4]);
+  if (what == "canvas" && (argc == 5 || argc == 6)) return runCanvas(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
+  if (what == "reduce" && argc == 6) return runReduce(argv[2], atoi(argv[3]), atoi(argv[4]), argv[5]);
   if (what == "braille" && argc == 4) return runBraille(argv[2], argv[3]);
   if (what == "compare" && argc == 4) return runCompare(argv[2], argv[3]);
   if (what == "console" && argc == 5) return runConsole(argv[2], argv[3], argv[4]);
@@ -501,8 +538,9 @@ int main(int argc, char** argv) {
   if (what == "frame" && argc == 11) return runFrame(argv);
   if (what == "blank" && argc == 7) return runBlank(argv);
   fprintf(stderr,
-          "usage: termcheck canvas <folder> <keys> <out.pbm>\n"
+          "usage: termcheck canvas <folder> <keys> <out.pbm> [<texts.txt>]\n"
           "       termcheck braille <screen.txt> <out.pbm>\n"
+          "       termcheck reduce <in.pbm> <w> <h> <out.pbm>\n"
           "       termcheck compare <a.pbm> <b.pbm>\n"
           "       termcheck console <folder> <keys> <out.txt>\n"
           "       termcheck paint <console.txt> <24|256>\n"
