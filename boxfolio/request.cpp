@@ -121,9 +121,10 @@ const char* const kColumnsHelp =
 const char* const kTextHelp =
     "usage: boxfolio text TICKER|FILE [options]\n"
     "\n"
-    "Writes a classic text point-and-figure chart: a row per box, the price scale at the\n"
-    "left, the first box of each new month written as its month code (1-9, A, B, C) and\n"
-    "the year under the column where it begins. The newest columns that fit are shown.\n"
+    "Writes the point-and-figure chart as text: a row per level, the prices at the left,\n"
+    "the first box of each new month written as its month code (1-9, A, B, C), the year\n"
+    "under the column where it begins, the trend lines as +, and the status of the last\n"
+    "column. The newest columns that fit are shown.\n"
     "\n"
     "options:\n"
     ENGINE_OPTIONS

@@ -118,6 +118,20 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
   return f;
 }
 
+// Where an objective was met or cancelled: the time of the box that did it, as its row's file
+// wrote it.
+void appendDoneTime(std::string* out, const ChartedInput& input, const pnf::Event& e) {
+  const pnf::Chart& chart = input.chart;
+  if (e.doneColumn < chart.columns.size()) {
+    const pnf::Column& c = chart.columns[e.doneColumn];
+    if (e.doneLevel >= c.bottom && e.doneLevel <= c.top) {
+      appendRunTime(out, input, pnf::boxAt(chart, c, e.doneLevel));
+      return;
+    }
+  }
+  appendTime(out, e.doneTime);
+}
+
 }  // namespace
 
 void appendReadablePrice(std::string* out, double price, int decimals) {
@@ -209,7 +223,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
         out += "\",\"done\":";
         if (e.status != pnf::ObjectiveStatus::Open) {
           out += '"';
-          appendRowTime(&out, input, e.doneRow, e.doneTime);
+          appendDoneTime(&out, input, e);
           out += '"';
         } else {
           out += "null";
@@ -236,7 +250,7 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
         out += ',';
         out += pnf::objectiveStatusName(e.status);
         out += ',';
-        if (e.status != pnf::ObjectiveStatus::Open) appendRowTime(&out, input, e.doneRow, e.doneTime);
+        if (e.status != pnf::ObjectiveStatus::Open) appendDoneTime(&out, input, e);
       } else {
         out += ",,";
       }
