@@ -34,7 +34,7 @@
 #include "boxfolio/output.h"
 #include "boxfolio/pricetext.h"
 #include "boxfolio/relative.h"
-#include "boxfolio/standin_load.h"
+#include "boxfolio/series.h"
 #include "common/report.h"
 
 // ---- One chart's summary --------------------------------------------------------------
@@ -346,13 +346,14 @@ struct ScanFile {
 // What a file leaves behind.
 struct FileResult {
   bool ok = false;
-  std::string message;  // why it was skipped
+  std::string messages;  // its lines on stderr: why it was skipped, or the reader's warnings
   ScanRow row;
 };
 
 // The state of one thread: the buffers of the file in hand, reused for the next.
 struct Worker {
-  std::vector<pnf::Row> rows, rsRows;
+  PriceRows prices;
+  std::vector<pnf::Row> rsRows;
   pnf::Chart chart, rsChart;
   pnf::Analysis analysis, rsAnalysis;
   std::vector<SignalChange> changes;
@@ -366,7 +367,7 @@ struct Scan {
   std::unique_ptr<std::atomic<bool>[]> done;
   std::atomic<size_t> next{0}, finished{0};
   BullishTally tally;  // the threads' tallies, added up
-  std::vector<pnf::Row> benchmark;
+  PriceRows benchmark;
   BoxRequest versusRequest;  // the request on a close-only series: the relative strength's
   bool bullish = false;
   std::mutex lock;
@@ -384,23 +385,29 @@ std::string baseName(const std::string& path) {
 // Charts rows on the request's scale and analyses the chart: false with the message when
 // they cannot be charted.
 bool chartAndRead(const BoxRequest& r, std::span<const pnf::Row> rows, const std::string& path, pnf::Chart* chart,
-                  pnf::Analysis* a, std::string* message) {
-  message->clear();
-  if (!chartRows(rows, r, path, chart, message)) {
-    if (!message->empty() && message->back() == '\n') message->pop_back();
-    return false;
-  }
+                  pnf::Analysis* a, std::string* messages) {
+  if (!chartRows(rows, r, path, chart, messages)) return false;
   pnf::analyzeChart(*chart, a);
   return true;
 }
 
-// The rows of a file, in time order, from --from to --to. False with the message.
-bool loadRows(const BoxRequest& r, const std::string& path, std::vector<pnf::Row>* rows, std::string* message) {
-  StandinLoad options;
-  options.closeAdj = r.closeAdj;
-  options.fromDate = r.fromDate;
-  options.toDate = r.toDate;
-  return standinLoadRows(path.c_str(), options, rows, message);
+// The rows of a file, in time order, from --from to --to, by the one reader of price files
+// and CSV downloads. Only a regular file is read: a FIFO in a folder would hold the scan up
+// until something wrote into it. False with the message; warnings are appended too.
+bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std::string* messages) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "no regular file";
+    messages->append("boxfolio: " + printable(path) + ": " + kind + ", not a file of prices\n");
+    return false;
+  }
+  LoadOptions options = loadOptionsOf(r);
+  options.atrRows = 0;  // the rows are all kept: atr takes them
+  return loadPriceFile(path.c_str(), options, rows, messages);
 }
 
 // The ticker a CSV's Symbol or Ticker column names on its first row ("" when it has none):
@@ -445,26 +452,27 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
   const BoxRequest& r = *scan->request;
   FileResult& result = scan->results[index];
   const std::string& path = scan->files[index].path;
-  if (!loadRows(r, path, &w->rows, &result.message)) return;
-  if (w->rows.empty()) {
-    result.message = "boxfolio: " + path + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to" : "");
+  if (!loadRows(r, path, &w->prices, &result.messages)) return;
+  const std::vector<pnf::Row>& rows = w->prices.rows;
+  if (rows.empty()) {
+    result.messages += "boxfolio: " + printable(path) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
     return;
   }
-  if (!chartAndRead(r, w->rows, path, &w->chart, &w->analysis, &result.message)) return;
+  if (!chartAndRead(r, rows, path, &w->chart, &w->analysis, &result.messages)) return;
   ScanRow& row = result.row;
   if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
   if (row.ticker.empty()) row.ticker = baseName(path);
   row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
-    tallyTicker(w->rows, w->changes, &w->tally);
+    tallyTicker(rows, w->changes, &w->tally);
   }
   if (!r.versus.empty()) {
-    relativeStrength(w->rows, scan->benchmark, &w->rsRows);
+    relativeStrength(rows, scan->benchmark.rows, &w->rsRows);
     row.hasVersus = true;
     if (!w->rsRows.empty()) {
       if (!chartAndRead(scan->versusRequest, w->rsRows, path + " against " + r.versus, &w->rsChart, &w->rsAnalysis,
-                        &result.message))
+                        &result.messages))
         return;
       row.versus = summarizeChart(w->rsChart, w->rsAnalysis);
     }
@@ -492,7 +500,7 @@ void work(Scan* scan, Worker* w) {
 void listFolder(const std::string& folder, bool recursive, std::vector<ScanFile>* files, std::vector<std::string>* errors) {
   DIR* d = opendir(folder.c_str());
   if (!d) {
-    errors->push_back("boxfolio: " + folder + ": the folder cannot be read: " + strerror(errno));
+    errors->push_back("boxfolio: " + printable(folder) + ": the folder cannot be read: " + strerror(errno));
     return;
   }
   std::vector<std::pair<std::string, bool>> entries;  // name, a folder
@@ -594,9 +602,11 @@ int scanMain(int argc, char** argv) {
     }
   }
   if (versus) {
-    std::string message;
-    if (!loadRows(request, request.versus, &scan.benchmark, &message)) {
-      fprintf(stderr, "%s\nboxfolio: scan: the benchmark of --versus cannot be read\n", message.c_str());
+    std::string messages;
+    const bool read = loadRows(request, request.versus, &scan.benchmark, &messages);
+    fputs(messages.c_str(), stderr);
+    if (!read) {
+      fputs("boxfolio: scan: the benchmark of --versus cannot be read\n", stderr);
       return 1;
     }
   }
@@ -617,11 +627,12 @@ int scanMain(int argc, char** argv) {
   progress.terminal = isatty(2);
   auto report = [&]() {
     while (reported < n && scan.done[reported].load(std::memory_order_acquire)) {
-      const FileResult& r = scan.results[reported++];
-      if (r.ok) continue;
+      FileResult& r = scan.results[reported++];
+      if (!r.ok) skipped++;
+      if (r.messages.empty()) continue;
       progress.clear();
-      fprintf(stderr, "%s\n", printable(r.message).c_str());
-      skipped++;
+      fputs(r.messages.c_str(), stderr);
+      r.messages = std::string();
     }
   };
   {

@@ -121,6 +121,43 @@ std::map<std::string, std::string> signalsStatus(const std::string& file, const 
   return f;
 }
 
+// A row of the scan against what signals says of the same file.
+void expectSignalsStatus(const std::map<std::string, std::string>& row, const std::string& file,
+                         const std::vector<std::string>& options) {
+  std::map<std::string, std::string> st = signalsStatus(file, options);
+  ASSERT_FALSE(st.empty()) << file;
+  auto get = [&](const char* name) { return st.count(name) ? st.at(name) : std::string(); };
+  EXPECT_EQ(row.at("time"), get("last_time"));
+  EXPECT_EQ(row.at("close"), get("last_close"));
+  EXPECT_EQ(row.at("column"), get("direction"));
+  EXPECT_EQ(row.at("boxes"), get("boxes"));
+  EXPECT_EQ(row.at("column_price"), get(row.at("column") == "X" ? "top" : "bottom"));
+  EXPECT_EQ(row.at("signal"), get("signal") == "none" ? "" : get("signal"));
+  EXPECT_EQ(row.at("since"), get("signal_since"));
+  EXPECT_EQ(row.at("pattern"), get("signal_pattern"));
+  EXPECT_EQ(row.at("line"), get("line") == "none" ? "" : get("line"));
+  EXPECT_EQ(row.at("line_price"), get("line_price"));
+  const std::string objectives = get("open_objectives");
+  EXPECT_EQ(row.at("objective"), objectives.substr(0, objectives.find(' ')));
+  EXPECT_EQ(row.at("reverse"), get("reverse_price"));
+}
+
+TEST(BoxfolioScan, PriceFilesOfEitherLayoutAreScannedToo) {
+  TempDir dir;
+  std::filesystem::create_directory("pf");
+  ASSERT_EQ(boxfolio({"import", std::string(PF_SOURCE_DIR) + "/data/msft_hlc_2000-2001.csv", "--ticker", "MSFT", "--folder", "pf"}).status, 0);
+  ASSERT_EQ(boxfolio({"import", std::string(PF_SOURCE_DIR) + "/data/djia_close_1983-1999.csv", "--ticker", "DJ", "--folder", "pf", "--layout",
+                      "random"}).status,
+            0);
+  const std::vector<std::string> options = {"--scale", "percent:2", "--format", "csv"};
+  const boxrun::Run run = boxfolio(withOptions({"scan", "pf"}, options));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = rowsByTicker(run.out);
+  ASSERT_EQ(rows.size(), 2u) << run.out;
+  expectSignalsStatus(rows.at("DJ"), "pf/DJ.DAT", options);
+  expectSignalsStatus(rows.at("MSFT"), "pf/MSFT.DAT", options);
+}
+
 TEST(BoxfolioScan, EveryRowIsWhatSignalsSaysOfItsFile) {
   TempDir dir;
   makeMarket("market");
@@ -141,23 +178,7 @@ TEST(BoxfolioScan, EveryRowIsWhatSignalsSaysOfItsFile) {
     EXPECT_EQ(row.at("signal"), t.signal);
     EXPECT_EQ(row.at("pattern"), t.pattern);
     EXPECT_EQ(row.at("time"), isoOf(weekday(static_cast<int>(t.closes.size()) - 1)));
-    // What signals says of the same file.
-    std::map<std::string, std::string> st = signalsStatus(std::string("market/") + t.name + ".csv", kMarketOptions);
-    ASSERT_FALSE(st.empty());
-    auto get = [&](const char* name) { return st.count(name) ? st.at(name) : std::string(); };
-    EXPECT_EQ(row.at("time"), get("last_time"));
-    EXPECT_EQ(row.at("close"), get("last_close"));
-    EXPECT_EQ(row.at("column"), get("direction"));
-    EXPECT_EQ(row.at("boxes"), get("boxes"));
-    EXPECT_EQ(row.at("column_price"), get(row.at("column") == "X" ? "top" : "bottom"));
-    EXPECT_EQ(row.at("signal"), get("signal") == "none" ? "" : get("signal"));
-    EXPECT_EQ(row.at("since"), get("signal_since"));
-    EXPECT_EQ(row.at("pattern"), get("signal_pattern"));
-    EXPECT_EQ(row.at("line"), get("line") == "none" ? "" : get("line"));
-    EXPECT_EQ(row.at("line_price"), get("line_price"));
-    const std::string objectives = get("open_objectives");
-    EXPECT_EQ(row.at("objective"), objectives.substr(0, objectives.find(' ')));
-    EXPECT_EQ(row.at("reverse"), get("reverse_price"));
+    expectSignalsStatus(row, std::string("market/") + t.name + ".csv", kMarketOptions);
     const bool isNew = !row.at("since").empty() && row.at("since") >= isoOf(lastDay);
     EXPECT_EQ(row.at("new"), isNew ? "yes" : "no");
   }
@@ -477,7 +498,7 @@ TEST(BoxfolioScan, AnUnreadableFileIsOneMessage) {
   if (geteuid() != 0) {
     const boxrun::Run run = boxfolio({"scan", "m"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("boxfolio: m/DBLBOT.csv: cannot be opened: Permission denied"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("boxfolio: m/DBLBOT.csv: cannot be opened: permission denied"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("11 tickers scanned, 1 skipped"), std::string::npos) << run.err;
     return;
   }
@@ -487,7 +508,7 @@ TEST(BoxfolioScan, AnUnreadableFileIsOneMessage) {
   const int status = runAsNobody({"scan", dir.path + "/m"}, &err);
   if (status < 0) GTEST_SKIP() << "running as root, and boxfolio cannot be run as the user nobody (" << PF_BINARY_DIR << ")";
   EXPECT_EQ(status, 1) << err;
-  EXPECT_NE(err.find("boxfolio: " + dir.path + "/m/DBLBOT.csv: cannot be opened: Permission denied"), std::string::npos) << err;
+  EXPECT_NE(err.find("boxfolio: " + dir.path + "/m/DBLBOT.csv: cannot be opened: permission denied"), std::string::npos) << err;
   EXPECT_NE(err.find("11 tickers scanned, 1 skipped"), std::string::npos) << err;
 }
 
