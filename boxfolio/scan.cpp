@@ -429,7 +429,15 @@ bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std
     got += static_cast<size_t>(k);
   }
   close(fd);
-  return loadPriceBytes(path.c_str(), buffer.data(), got, options, rows, messages);
+  // Only the rows are kept (not where each came from: a scan names no row's line).
+  rows->rows.clear();
+  rows->places.clear();
+  rows->rows.reserve(got / 32 + 16);
+  auto keep = [](void* c, const pnf::Row& row, const RowPlace&) {
+    static_cast<std::vector<pnf::Row>*>(c)->push_back(row);
+    return true;
+  };
+  return streamPriceBytes(path.c_str(), buffer.data(), got, options, keep, &rows->rows, rows, messages);
 }
 
 // The ticker a CSV's Symbol or Ticker column names on its first row ("" when it has none):

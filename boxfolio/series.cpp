@@ -578,11 +578,9 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
   return true;
 }
 
-bool loadPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, PriceRows* out,
-                    std::string* messages) {
+bool streamPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, RowVisit visit,
+                      void* context, PriceSource* out, std::string* messages) {
   out->file = name;
   out->name = baseName(name);
-  startRows(out, size, true);
-  Collect collect{out};
-  return streamBytes(out->file, bytes, size, options.layout, options, collectRow, &collect, out, messages);
+  return streamBytes(out->file, bytes, size, options.layout, options, visit, context, out, messages);
 }

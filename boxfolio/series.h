@@ -102,13 +102,13 @@ bool streamPriceRows(const BoxRequest& request, RowVisit visit, void* context, P
 // No global state and nothing written anywhere but *out and *messages: a scan runs it on many
 // threads at once.
 bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out, std::string* messages);
+bool streamPriceFile(const char* path, const LoadOptions& options, RowVisit visit, void* context, PriceSource* out,
+                     std::string* messages);
 // The same of bytes already read (`name` stands for the file in messages): a scan reads small
 // files into a buffer of its thread's, since mapping and unmapping a file a time takes the
 // process's address-space lock that every other thread's page faults wait on.
-bool loadPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, PriceRows* out,
-                    std::string* messages);
-bool streamPriceFile(const char* path, const LoadOptions& options, RowVisit visit, void* context, PriceSource* out,
-                     std::string* messages);
+bool streamPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, RowVisit visit,
+                      void* context, PriceSource* out, std::string* messages);
 
 // The streaming loads with any callable (const pnf::Row&, const RowPlace&) -> bool.
 template <class F>
