@@ -294,6 +294,14 @@ TEST(BoxfolioScan, BullishPercentOfAHandMadeSet) {
   // follows an X column under 70: no alert, no signal.
   EXPECT_NE(run.err.find("3 tickers scanned, 0 skipped; bullish percent 50 on " + isoOf(weekday(5)) + ": none"), std::string::npos)
       << run.err;
+  // The file is a close-only series the other commands read: its chart at fixed:2 is an X
+  // column from 0 up to 66 and an O column down to 50.
+  const boxrun::Run columns = boxfolio({"columns", "bp.csv", "--scale", "fixed:2", "--method", "close"});
+  ASSERT_EQ(columns.status, 0) << columns.err;
+  const std::vector<std::string> cl = linesOf(columns.out);
+  ASSERT_EQ(cl.size(), 3u) << columns.out;
+  EXPECT_EQ(fieldsOf(cl[1])[1] + fieldsOf(cl[1])[2] + "-" + fieldsOf(cl[1])[3], "X0-66");
+  EXPECT_EQ(fieldsOf(cl[2])[1] + fieldsOf(cl[2])[2] + "-" + fieldsOf(cl[2])[3], "O50-64");
   // Every output format and number of threads gives the same file.
   const boxrun::Run other = boxfolio({"scan", "set", "--scale", "fixed:1", "--reversal", "1", "--method", "close",
                                       "--bullish-percent", "bp2.csv", "--jobs", "3", "--format", "json"});
