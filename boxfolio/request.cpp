@@ -23,7 +23,8 @@ const char* const kNames[CMD_COUNT] = {"draw", "columns", "text", "signals", "sc
   "  --reversal R       boxes needed to reverse, a whole number from 1 (default 3)\n" \
   "  --method M         highlow (the default), lowhigh or close\n" \
   "  --close adj        a CSV's adjusted close is the close (default: its Close)\n" \
-  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n" \
+  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY, a\n" \
+  "                     two-digit year 1950 to 2049; the forms of the CSV files)\n" \
   "  --to DATE          last day\n" \
   "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n" \
   "  --layout L         ascii or random: how a TICKER's price file is read\n"
@@ -94,7 +95,8 @@ const char* const kDrawHelp =
     "options:\n"
     "  --box B            box size, a positive number (default 1), rounded as the request screen does\n"
     "  --reversal R       boxes needed to reverse, a positive number (default 3)\n"
-    "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n"
+    "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY, a\n"
+    "                     two-digit year 1950 to 2049; the forms of the CSV files)\n"
     "  --to DATE          last day\n"
     "  --method M         highlow (chart's, the default) or close (the close as high and low)\n"
     "  --keys KEYS        scroll keys pressed on the chart, such as left,left,up\n"
