@@ -625,8 +625,10 @@ int scanMain(int argc, char** argv) {
     if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) listFolder(p, request.recursive, &scan.files, &listErrors);
     else scan.files.push_back(ScanFile{p});  // the reader says what is wrong with it
   }
+  std::vector<ScanFile> inputs = scan.files;
+  if (versus) inputs.push_back(ScanFile{request.versus});
   for (const std::string* out : {&request.output, &request.bullishFile}) {
-    if (!out->empty() && isScanned(scan.files, *out)) {
+    if (!out->empty() && isScanned(inputs, *out)) {
       fprintf(stderr, "boxfolio: scan: %s is one of the files scanned, and a scan writes into none of them\n", printable(*out).c_str());
       return 2;
     }

@@ -245,6 +245,7 @@ TEST(BoxfolioScan, TickersFromTheHeaderAndUsageErrors) {
   TempDir dir;
   writeBytes("dl/download (3).csv", "Date,Symbol,Close\n2024-01-02,ACME,10\n2024-01-03,ACME,14\n");
   writeBytes("dl/other.csv", "Date,Close\n2024-01-02,10\n");
+  writeBytes("index.csv", "Date,Close\n2024-01-02,10\n");
   const boxrun::Run run = boxfolio({"scan", "dl", "--ticker-from", "header", "--format", "csv", "--scale", "fixed:1"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto rows = rowsByTicker(run.out);
@@ -262,6 +263,7 @@ TEST(BoxfolioScan, TickersFromTheHeaderAndUsageErrors) {
       {{"scan", "dl", "--new-since", "2024-02-30"}, "--new-since"},
       {{"scan", "dl", "--ticker-from", "name"}, "--ticker-from"},
       {{"scan", "dl", "--bullish-percent", "dl/other.csv"}, "one of the files scanned"},
+      {{"scan", "dl", "--versus", "index.csv", "-o", "index.csv"}, "one of the files scanned"},
   };
   for (const Case& c : cases) {
     const boxrun::Run bad = boxfolio(c.args);
@@ -270,6 +272,7 @@ TEST(BoxfolioScan, TickersFromTheHeaderAndUsageErrors) {
     EXPECT_EQ(bad.out, "");
   }
   EXPECT_EQ(readBytes("dl/other.csv"), "Date,Close\n2024-01-02,10\n");
+  EXPECT_EQ(readBytes("index.csv"), "Date,Close\n2024-01-02,10\n");
 }
 
 // ---- The bullish percent ----------------------------------------------------------------
