@@ -9,8 +9,9 @@
 // 0.6 N times as fast as BM_Scan/1 up to 8; BM_Scan/1 at most 1.3 x BM_Floor; the bullish
 // percent at most 10 % more. tools/bench_scan.sh times the real process with hyperfine.
 //
-//   bench_boxfolio_scan [--market DIR] [benchmark flags]   (default: a market made in /tmp)
-//   bench_boxfolio_scan --make-market DIR [--tickers T] [--days D] [--seed S]
+//   bench_boxfolio_scan [--market DIR | --tickers T --days D] [benchmark flags]
+//   (default: the market of tools/marketgen, 5,000 x 5,000, seed 1, made once in /tmp as
+//   tools/bench_scan.sh makes it)
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,57 +35,20 @@ namespace {
 
 std::string gMarket;
 
-// A seeded market: random walks in cents, some flat, some gapping; Date,High,Low,Close.
-void makeMarket(const std::string& dir, int tickers, int days, uint64_t seed) {
-  mkdir(dir.c_str(), 0755);
-  static const int kLen[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  std::string text;
-  for (int t = 0; t < tickers; t++) {
-    uint64_t s = seed * 6364136223846793005ull + static_cast<uint64_t>(t) * 1442695040888963407ull + 1;
-    auto next = [&]() {
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
-      return s;
-    };
-    for (int i = 0; i < 8; i++) next();
-    const bool flat = t % 50 == 7;
-    int64_t c = 500 + static_cast<int64_t>(next() % 20000);
-    text.assign("Date,High,Low,Close\n");
-    int y = 2000, m = 1, d = 3, wd = 1;
-    for (int n = 0; n < days;) {
-      if (wd >= 1 && wd <= 5) {
-        if (!flat) {
-          c += static_cast<int64_t>(next() % 201) - 100;
-          if (next() % 400 == 0) c = c * (next() % 2 ? 120 : 85) / 100;  // a gap
-          if (c < 100) c = 100 + static_cast<int64_t>(next() % 50);
-        }
-        const int64_t h = c + (flat ? 0 : static_cast<int64_t>(next() % 90)), l = c - (flat ? 0 : static_cast<int64_t>(next() % 90));
-        char line[96];
-        const int k = snprintf(line, sizeof line, "%04d-%02d-%02d,%lld.%02lld,%lld.%02lld,%lld.%02lld\n", y, m, d,
-                               static_cast<long long>(h / 100), static_cast<long long>(h % 100), static_cast<long long>(l / 100),
-                               static_cast<long long>(l % 100), static_cast<long long>(c / 100), static_cast<long long>(c % 100));
-        text.append(line, static_cast<size_t>(k));
-        n++;
-      }
-      wd = (wd + 1) % 7;
-      const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-      if (++d > kLen[m - 1] + (m == 2 && leap)) {
-        d = 1;
-        if (++m > 12) {
-          m = 1;
-          y++;
-        }
-      }
-    }
-    char name[64];
-    snprintf(name, sizeof name, "/T%05d.csv", t);
-    FILE* f = fopen((dir + name).c_str(), "wb");
-    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0) {
-      fprintf(stderr, "cannot write %s%s\n", dir.c_str(), name);
-      exit(1);
-    }
+// The market tools/marketgen makes (built beside this program's folder), once, into /tmp.
+bool makeMarket(const char* self, const std::string& dir, int tickers, int days) {
+  std::string exe = self;
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) exe.assign(buf, static_cast<size_t>(n));
+  const std::string marketgen = exe.substr(0, exe.rfind('/')) + "/../marketgen";
+  const std::string command = marketgen + " market " + dir + " --tickers " + std::to_string(tickers) + " --days " +
+                              std::to_string(days) + " --seed 1";
+  if (std::system(command.c_str()) != 0) {
+    fprintf(stderr, "cannot make the market: %s\n", command.c_str());
+    return false;
   }
+  return true;
 }
 
 std::vector<std::string> marketFiles() {
@@ -184,27 +148,19 @@ BENCHMARK(BM_ScanBullish)->Apply(jobCounts)->Unit(benchmark::kMillisecond)->UseR
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
-  std::string make;
   int tickers = 5000, days = 5000;
-  uint64_t seed = 1;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
-    if (a == "--make-market" && i + 1 < argc) make = argv[++i];
-    else if (a == "--market" && i + 1 < argc) gMarket = argv[++i];
+    if (a == "--market" && i + 1 < argc) gMarket = argv[++i];
     else if (a == "--tickers" && i + 1 < argc) tickers = atoi(argv[++i]);
     else if (a == "--days" && i + 1 < argc) days = atoi(argv[++i]);
-    else if (a == "--seed" && i + 1 < argc) seed = strtoull(argv[++i], nullptr, 10);
     else rest.push_back(argv[i]);
   }
-  if (!make.empty()) {
-    makeMarket(make, tickers, days, seed);
-    return 0;
-  }
   if (gMarket.empty()) {
-    gMarket = "/tmp/bench_scan_market_" + std::to_string(tickers) + "x" + std::to_string(days);
+    gMarket = "/tmp/boxfolio-scan-market-" + std::to_string(tickers) + "x" + std::to_string(days);
     struct stat st{};
     if (stat((gMarket + "/.made").c_str(), &st) != 0) {
-      makeMarket(gMarket, tickers, days, seed);
+      if (!makeMarket(argv[0], gMarket, tickers, days)) return 1;
       FILE* f = fopen((gMarket + "/.made").c_str(), "w");
       if (f) fclose(f);
     }

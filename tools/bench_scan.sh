@@ -6,8 +6,8 @@
 #
 #   bash tools/bench_scan.sh [TICKERS [DAYS]]   (default 5,000 files of 5,000 days, ~0.75 GB)
 #
-# The market is made once by tools/marketgen (or, where it is not built, by the benchmark
-# program's own generator) into /tmp/boxfolio-scan-market-TxD and kept for the next run.
+# The market is made once by tools/marketgen into /tmp/boxfolio-scan-market-TxD and kept for
+# the next run.
 # The numbers are printed, never checked.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,18 +16,13 @@ days=${2:-5000}
 command -v hyperfine >/dev/null || bash "$top/tools/deps.sh" test >/dev/null
 build="$top/build-release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPF_BENCH=ON >/dev/null
-cmake --build "$build" --target boxfolio bench_boxfolio_scan -j 8 >/dev/null
-cmake --build "$build" --target marketgen -j 8 >/dev/null 2>&1 || true
+cmake --build "$build" --target boxfolio bench_boxfolio_scan marketgen -j 8 >/dev/null
 boxfolio="$build/boxfolio"
 
 market=/tmp/boxfolio-scan-market-${tickers}x${days}
 if [ ! -e "$market/.made" ]; then
   rm -rf "$market"
-  if [ -x "$build/marketgen" ]; then
-    "$build/marketgen" market "$market" --tickers "$tickers" --days "$days" --seed 1
-  else
-    "$build/bench/bench_boxfolio_scan" --make-market "$market" --tickers "$tickers" --days "$days" --seed 1
-  fi
+  "$build/marketgen" market "$market" --tickers "$tickers" --days "$days" --seed 1
   touch "$market/.made"
 fi
 echo "market: $market, $(find "$market" -type f -name '*.csv' | wc -l) files, $(du -sh "$market" | cut -f1)"
@@ -49,4 +44,5 @@ for n in 1 "$cores"; do
     -o "$work/rows.csv" --bullish-percent "$work/bp.csv" 2>&1 | grep peak
 done
 
-"$build/bench/bench_boxfolio_scan" --market "$market" --benchmark_filter='BM_Floor' --benchmark_min_time=3s
+"$build/bench/bench_boxfolio_scan" --market "$market" --benchmark_filter='BM_Floor|BM_Scan/1/' \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
