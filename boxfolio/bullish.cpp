@@ -46,23 +46,23 @@ void signalChanges(const pnf::Analysis& analysis, std::vector<SignalChange>* out
   }
 }
 
-void tallyTicker(std::span<const pnf::Row> rows, std::span<const SignalChange> changes, BullishTally* tally) {
+void tallyTicker(std::span<const pnf::Time> times, std::span<const SignalChange> changes, BullishTally* tally) {
   // A pass over the rows' times, a few instructions a row: the day's page is found once a
   // month, and a day is its distance from the month's start.
-  const size_t n = rows.size();
+  const size_t n = times.size();
   if (!n) return;
   size_t c = 0;
   bool onBuy = false;
   int64_t nextChange = changes.empty() ? INT64_MAX : changes[0].row;
   int32_t base = 0;  // YYYYMM00 of `page`
   uint32_t* page = nullptr;
-  int32_t date = pnf::timeDate(rows[0].time);
+  int32_t date = pnf::timeDate(times[0]);
   for (size_t i = 0; i < n; i++) {
     if (static_cast<int64_t>(i) >= nextChange) {
       while (c < changes.size() && changes[c].row <= static_cast<int64_t>(i)) onBuy = changes[c++].buy;
       nextChange = c < changes.size() ? changes[c].row : INT64_MAX;
     }
-    const int32_t next = i + 1 < n ? pnf::timeDate(rows[i + 1].time) : -1;
+    const int32_t next = i + 1 < n ? pnf::timeDate(times[i + 1]) : -1;
     if (next == date) continue;  // the day's last row decides
     uint32_t day = static_cast<uint32_t>(date - base);
     if (!page || day - 1 > 30) {

@@ -31,7 +31,7 @@ struct BullishTally {
 };
 
 // Adds one ticker: its rows' times in time order and its signal changes.
-void tallyTicker(std::span<const pnf::Row> rows, std::span<const SignalChange> changes, BullishTally* tally);
+void tallyTicker(std::span<const pnf::Time> times, std::span<const SignalChange> changes, BullishTally* tally);
 // Adds one tally into another.
 void mergeTally(const BullishTally& from, BullishTally* into);
 

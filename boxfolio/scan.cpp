@@ -5,8 +5,9 @@
 // taking the next file by one shared atomic index: files differ in size, so a thread that
 // finishes early takes more, and no queue or pool is needed for work known in advance (the
 // standard library's threads are enough; a library of work-stealing would add a dependency
-// for nothing here). Each thread keeps the buffers of one file (its rows, its chart, its
-// analysis) and reuses them for the next, and its own tally of the bullish percent; a file
+// for nothing here). Each thread keeps the buffers of one file (its bytes, its chart, its
+// analysis; the rows' times, or the rows where --versus or an atr scale need them) and
+// reuses them for the next, and its own tally of the bullish percent; a file
 // leaves behind only its row of results, in the slot of its number. So the results, the
 // messages and the counts are the same for every number of threads, in the order of the
 // files, and the memory does not grow with the files' rows. The main thread waits, writes
@@ -354,6 +355,8 @@ struct FileResult {
 // The state of one thread: the buffers of the file in hand, reused for the next.
 struct Worker {
   PriceRows prices;
+  pnf::Builder builder;
+  std::vector<pnf::Time> times;
   std::vector<pnf::Row> rsRows;
   pnf::Chart chart, rsChart;
   pnf::Analysis analysis, rsAnalysis;
@@ -398,7 +401,13 @@ bool chartAndRead(const BoxRequest& r, std::span<const pnf::Row> rows, const std
 // mapped: mapping and unmapping take the process's address-space lock, which every other
 // thread's page faults wait on (at 8 threads, a scan of 5,000 mapped files took 4 times as
 // long). False with the message; warnings are appended too.
-bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std::string* messages) {
+bool keepRow(void* c, const pnf::Row& row, const RowPlace&) {
+  static_cast<std::vector<pnf::Row>*>(c)->push_back(row);
+  return true;
+}
+
+bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std::string* messages,
+              RowVisit visit = keepRow, void* context = nullptr) {
   struct stat st{};
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
@@ -412,10 +421,14 @@ bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std
   LoadOptions options = loadOptionsOf(r);
   options.atrRows = 0;  // the rows are all kept: atr takes them
   constexpr off_t READ_LIMIT = off_t{4} << 20;
-  if (st.st_size > READ_LIMIT) return loadPriceFile(path.c_str(), options, rows, messages);
+  if (st.st_size > READ_LIMIT) {
+    if (visit == keepRow) return loadPriceFile(path.c_str(), options, rows, messages);
+    return streamPriceFile(path.c_str(), options, visit, context, rows, messages);
+  }
   thread_local std::vector<uint8_t> buffer;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return loadPriceFile(path.c_str(), options, rows, messages);  // its message says why
+  if (!context) context = &rows->rows;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > READ_LIMIT) {  // replaced since
     close(fd);
     messages->append("boxfolio: " + printable(path) + ": changed while it was read\n");
@@ -432,12 +445,8 @@ bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std
   // Only the rows are kept (not where each came from: a scan names no row's line).
   rows->rows.clear();
   rows->places.clear();
-  rows->rows.reserve(got / 32 + 16);
-  auto keep = [](void* c, const pnf::Row& row, const RowPlace&) {
-    static_cast<std::vector<pnf::Row>*>(c)->push_back(row);
-    return true;
-  };
-  return streamPriceBytes(path.c_str(), buffer.data(), got, options, keep, &rows->rows, rows, messages);
+  if (visit == keepRow) rows->rows.reserve(got / 32 + 16);
+  return streamPriceBytes(path.c_str(), buffer.data(), got, options, visit, context, rows, messages);
 }
 
 // The ticker a CSV's Symbol or Ticker column names on its first row ("" when it has none):
@@ -478,10 +487,60 @@ std::string headerSymbol(const std::string& path) {
   return "";
 }
 
+// The usual scan (no --versus, no atr scale) charts the rows as they are read, keeping only
+// their times for the bullish percent.
+struct DirectFeed {
+  pnf::Builder* builder;
+  std::vector<pnf::Time>* times;
+  bool keepTimes;
+  bool refused = false;
+  int64_t rows = 0;
+};
+
+bool feedRow(void* c, const pnf::Row& row, const RowPlace&) {
+  DirectFeed* d = static_cast<DirectFeed*>(c);
+  d->rows++;
+  if (d->keepTimes) d->times->push_back(row.time);
+  if (!pnf::builderFeed(d->builder, row)) {
+    d->refused = true;
+    return false;
+  }
+  return true;
+}
+
+bool scanDirect(Scan* scan, Worker* w, size_t index) {
+  const BoxRequest& r = *scan->request;
+  FileResult& result = scan->results[index];
+  const std::string& path = scan->files[index].path;
+  pnf::builderStart(&w->builder, requestScale(r), requestMethod(r), r.reversalBoxes);
+  w->times.clear();
+  DirectFeed feed{&w->builder, &w->times, scan->bullish};
+  const bool read = loadRows(r, path, &w->prices, &result.messages, feedRow, &feed);
+  if (feed.refused) return false;  // the whole way says why
+  if (!read) return true;
+  if (feed.rows == 0) {
+    result.messages += "boxfolio: " + printable(path) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    return true;
+  }
+  pnf::analyzeChart(w->builder.chart, &w->analysis);
+  ScanRow& row = result.row;
+  if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
+  if (row.ticker.empty()) row.ticker = baseName(path);
+  row.chart = summarizeChart(w->builder.chart, w->analysis);
+  if (scan->bullish) {
+    signalChanges(w->analysis, &w->changes);
+    tallyTicker(w->times, w->changes, &w->tally);
+  }
+  result.ok = true;
+  return true;
+}
+
 void scanFile(Scan* scan, Worker* w, size_t index) {
   const BoxRequest& r = *scan->request;
   FileResult& result = scan->results[index];
   const std::string& path = scan->files[index].path;
+  if (r.versus.empty() && r.scale != SCALE_ATR && scanDirect(scan, w, index)) return;
+  result.messages.clear();
   if (!loadRows(r, path, &w->prices, &result.messages)) return;
   const std::vector<pnf::Row>& rows = w->prices.rows;
   if (rows.empty()) {
@@ -495,7 +554,9 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
   row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
-    tallyTicker(rows, w->changes, &w->tally);
+    w->times.clear();
+    for (const pnf::Row& x : rows) w->times.push_back(x.time);
+    tallyTicker(w->times, w->changes, &w->tally);
   }
   if (!r.versus.empty()) {
     relativeStrength(rows, scan->benchmark.rows, &w->rsRows);

@@ -275,6 +275,21 @@ TEST(BoxfolioScan, TickersFromTheHeaderAndUsageErrors) {
   EXPECT_EQ(readBytes("index.csv"), "Date,Close\n2024-01-02,10\n");
 }
 
+TEST(BoxfolioScan, ARowTheScaleCannotChartIsTheFilesOneMessage) {
+  TempDir dir;
+  writeBytes("p/ZERO.csv", "Date,Close\n2024-01-02,10\n2024-01-03,0\n2024-01-04,12\n");
+  writeBytes("p/GOOD.csv", "Date,Close\n2024-01-02,10\n2024-01-03,11\n");
+  for (const char* versus : {"", "p/GOOD.csv"}) {  // charted as read, or from the rows kept
+    std::vector<std::string> args = {"scan", "p", "--scale", "percent:2", "--format", "csv"};
+    if (*versus) args.insert(args.end(), {"--versus", versus});
+    const boxrun::Run run = boxfolio(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "boxfolio: p/ZERO.csv: row 2 (2024-01-03): a price of 0 or below has no level on a percent scale\n"
+                       "boxfolio: scan: 1 ticker scanned, 1 skipped\n");
+    EXPECT_NE(run.out.find("\nGOOD,"), std::string::npos);
+  }
+}
+
 // ---- The bullish percent ----------------------------------------------------------------
 
 TEST(BoxfolioScan, BullishPercentOfAHandMadeSet) {
