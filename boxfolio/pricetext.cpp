@@ -30,7 +30,7 @@ int levelDecimals(const pnf::Scale& scale, pnf::Level k) {
   }
   const double price = pnf::levelPrice(scale, k);
   if (!(price > 0)) return 4;
-  const int d = 4 - static_cast<int>(std::floor(std::log10(price)));
+  const int d = 3 - static_cast<int>(std::floor(std::log10(price)));
   return d < 0 ? 0 : d > 8 ? 8 : d;
 }
 

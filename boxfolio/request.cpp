@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "boxfolio/csv.h"
+#include "common/cmdline.h"
 #include "common/numtext.h"
 #include "common/report.h"
 
@@ -78,10 +79,20 @@ const char* const kViewHelp =
 const char* const kPlotHelp =
     "usage: boxfolio plot TICKER|FILE [options] -o OUT\n"
     "\n"
-    "Draws the chart as a picture for a report: PNG, SVG or PDF.\n"
+    "Draws the chart as a picture for a report: X as green crosses and O as red circles\n"
+    "on a grid, the price axis on both sides, month codes, years, the trend lines, signal\n"
+    "marks, objectives and the status line; the kind follows the name of OUT (.png, .svg,\n"
+    ".pdf) or --format. The boxes are as large as lets the columns shown fit the picture.\n"
     "\n"
     "options:\n"
-    ENGINE_OPTIONS;
+    ENGINE_OPTIONS
+    "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
+    "  --format F         png, svg or pdf, whatever the name of OUT\n"
+    "  --size WxH         the picture's size in pixels (default 1600x900)\n"
+    "  --columns N        instead of --size: as wide as N columns, as tall as their levels\n"
+    "  --last N           only the newest N columns\n"
+    "  --title T          the title's name (default: the ticker or the file's name)\n"
+    "  --theme T          light (the default) or dark\n";
 
 const char* const kDrawHelp =
     "usage: boxfolio draw TICKER|FILE [options] [-o OUT]\n"
@@ -100,6 +111,8 @@ const char* const kDrawHelp =
     "  --to DATE          last day\n"
     "  --method M         highlow (chart's, the default) or close (the close as high and low)\n"
     "  --keys KEYS        scroll keys pressed on the chart, such as left,left,up\n"
+    "  --ticker T         the name in the picture's header (default: the ticker, or the\n"
+    "                     file's name; cut to the 5 characters the header holds)\n"
     "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
     "  --format F         png, pbm or svg, whatever the name of OUT\n"
     "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n"
@@ -134,24 +147,8 @@ const char* const kTextHelp =
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
-// An argument as typed, every byte that is not printable ASCII written as \xNN, so that an
-// escape sequence on the command line cannot drive the terminal the message goes to.
-void putEscaped(const char* text) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    if (*p >= 0x20 && *p < 0x7f) fputc(*p, stderr);
-    else fprintf(stderr, "\\x%02x", *p);
-  }
-}
-
 int usageError(Subcommand command, const char* what, const char* arg) {
-  fprintf(stderr, "boxfolio: %s: %s", kNames[command], what);
-  if (arg) {
-    fputs(" '", stderr);
-    putEscaped(arg);
-    fputc('\'', stderr);
-  }
-  fprintf(stderr, "\nboxfolio %s --help tells the options; see boxfolio(1)\n", kNames[command]);
-  return 2;
+  return usageFailure("boxfolio", kNames[command], what, arg);
 }
 
 // A number as a user types one, all of the text, finite and above 0.
@@ -203,8 +200,10 @@ bool readKeys(const char* text, std::vector<TrapKey>* keys) {
   keys->clear();
   const char* p = text;
   while (*p) {
+    while (*p == ' ') p++;  // "left, left" as well as "left,left"
     const char* e = strchr(p, ',');
     size_t n = e ? static_cast<size_t>(e - p) : strlen(p);
+    while (n > 0 && p[n - 1] == ' ') n--;
     struct Name {
       const char* name;
       TrapKey key;
@@ -333,9 +332,11 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
                          {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
-                         {"-o", D | C | T | S | N | P}, {"--output", D | C | T | S | N | P}, {"--keys", D},
+                         {"-o", D | C | T | S | N | P}, {"--output", D | C | T | S | N | P}, {"--keys", D}, {"--ticker", D},
                          {"--format", D | C | S | N | P}, {"--width", T},           {"--color", T},
                          {"--colour", T},          {"--since", S},
+                         {"--size", P},            {"--columns", P},           {"--last", P},
+                         {"--title", P},           {"--theme", P},
                          {"--ticker-from", N},     {"--new-since", N},        {"--only", N},
                          {"--sort", N},            {"--bullish-percent", N},  {"--versus", N},
                          {"--jobs", N}};
@@ -407,31 +408,56 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } else if (name == "-o" || name == "--output") {
       out->output = value;
       if (out->output.empty()) return usageError(command, "the output is empty:", value);
+    } else if (name == "--ticker") {
+      out->ticker = value;
+      if (out->ticker.empty()) return usageError(command, "the ticker is empty:", value);
     } else if (name == "--keys") {
       if (!readKeys(value, &out->keys)) return usageError(command, "the keys are left, right, up and down, not", value);
     } else if (name == "--format") {
       struct F {
         const char* name;
         OutputFormat format;
-        bool draw;
-      } const formats[] = {{"png", FORMAT_PNG, true},
-                           {"pbm", FORMAT_PBM, true},
-                           {"svg", FORMAT_SVG, true},
-                           {"csv", FORMAT_CSV, false},
-                           {"json", FORMAT_JSON, false},
-                           {"table", FORMAT_TABLE, false}};
+        int commands;
+      } const formats[] = {{"png", FORMAT_PNG, D | P}, {"pbm", FORMAT_PBM, D}, {"svg", FORMAT_SVG, D | P},
+                           {"pdf", FORMAT_PDF, P},     {"csv", FORMAT_CSV, C | S | N}, {"json", FORMAT_JSON, C | S | N},
+                           {"table", FORMAT_TABLE, N}};
       bool found = false;
       for (const F& f : formats)
-        if (strcmp(value, f.name) == 0 && f.draw == (command == CMD_DRAW) && (f.format != FORMAT_TABLE || command == CMD_SCAN)) {
+        if (strcmp(value, f.name) == 0 && (f.commands >> command & 1)) {
           out->format = f.format;
           found = true;
         }
       if (!found)
         return usageError(command,
                           command == CMD_DRAW   ? "the format is png, pbm or svg, not"
+                          : command == CMD_PLOT ? "the format is png, svg or pdf, not"
                           : command == CMD_SCAN ? "the format is table, csv or json, not"
                                                 : "the format is csv or json, not",
                           value);
+    } else if (name == "--size") {
+      char* end = nullptr;
+      const long w = strtol(value, &end, 10);
+      const long h = end && (*end == 'x' || *end == 'X') && isdigit(static_cast<unsigned char>(end[1])) ? strtol(end + 1, &end, 10) : 0;
+      if (!isdigit(static_cast<unsigned char>(*value)) || *end || w < PLOT_SIZE_MIN || w > PLOT_SIZE_MAX ||
+          h < PLOT_SIZE_MIN || h > PLOT_SIZE_MAX)
+        return usageError(command, "--size: the size is WxH, each from 100 to 16384 pixels, not", value);
+      if (w * h > PLOT_PIXELS_MAX) return usageError(command, "--size: at most 40,000,000 pixels in all, not", value);
+      out->plotWidth = static_cast<int>(w);
+      out->plotHeight = static_cast<int>(h);
+    } else if (name == "--columns" || name == "--last") {
+      char* end = nullptr;
+      const long n = strtol(value, &end, 10);
+      if (!isdigit(static_cast<unsigned char>(*value)) || *end || n < 1 || n > 1000000)
+        return usageError(command, name == "--last" ? "--last: the columns are a whole number from 1, not"
+                                                    : "--columns: the columns are a whole number from 1, not",
+                          value);
+      (name == "--last" ? out->lastColumns : out->plotColumns) = static_cast<int>(n);
+    } else if (name == "--title") {
+      out->title = value;
+    } else if (name == "--theme") {
+      if (strcmp(value, "light") == 0) out->dark = false;
+      else if (strcmp(value, "dark") == 0) out->dark = true;
+      else return usageError(command, "--theme: the theme is light or dark, not", value);
     } else if (name == "--ticker-from") {
       if (strcmp(value, "file") == 0) out->tickerFrom = TICKER_FROM_FILE;
       else if (strcmp(value, "header") == 0) out->tickerFrom = TICKER_FROM_HEADER;
@@ -482,6 +508,8 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       return usageError(command, "--reversal: the reversal is a whole number of boxes from 1 to 1000, not", reversalText);
     out->reversalBoxes = static_cast<int>(r);
   }
+  if (out->plotColumns && out->plotWidth)
+    return usageError(command, "--size and --columns both set the picture's width; give one", nullptr);
   if (out->fromDate && out->toDate && out->toDate < out->fromDate)
     return usageError(command, "--to comes before --from", nullptr);
   return -1;

@@ -197,13 +197,15 @@ bool chooseInput(const BoxRequest& request, InputChoice* c, std::string* message
 bool openChosen(const InputChoice& c, InputBytes* in, std::string* messages) {
   std::string why;
   if (openInput(c.host.c_str(), c.ticker, in, &why)) return true;
+  // A ticker's file as chart names it, then the path looked at, as chart's reports name it.
+  const std::string shown = c.ticker && c.host != c.file ? c.file + " (" + c.host + ")" : c.file;
   if (c.ticker && (why == "file not found" || why == "path not found"))
-    appendLine(messages, c.file,
+    appendLine(messages, shown,
                (": no price file for the ticker " + printableName(c.name.c_str()) + " (" + why +
                 "), and no file of that name")
                    .c_str());
   else
-    appendLine(messages, c.file, (": cannot be opened: " + why).c_str());
+    appendLine(messages, shown, (": cannot be opened: " + why).c_str());
   return false;
 }
 
