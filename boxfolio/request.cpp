@@ -38,6 +38,7 @@ const char* const kSignalsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --since DATE       only the events from DATE on\n"
     "  --status           then the status of the last column\n"
     "  --format F         csv (the default) or json\n"
@@ -129,6 +130,7 @@ const char* const kColumnsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
@@ -143,6 +145,7 @@ const char* const kTextHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --width N          characters a line (default: the terminal's width, or 80)\n"
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
@@ -338,7 +341,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
                          {"--size", P},            {"--columns", P},           {"--last", P},
                          {"--title", P},           {"--theme", P},
                          {"--ticker-from", N},     {"--new-since", N},        {"--only", N},
-                         {"--sort", N},            {"--bullish-percent", N},  {"--versus", N},
+                         {"--sort", N},            {"--bullish-percent", N},  {"--versus", N | C | S | T},
                          {"--jobs", N}};
     // Switches, which take no value.
     if (name == "--boxes" && command == CMD_COLUMNS && !value) {

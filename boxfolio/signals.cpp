@@ -289,7 +289,8 @@ int signalsMain(int argc, char** argv) {
   if (status >= 0) return status;
   ChartedInput input;
   if (!chartRequest(request, &input)) return 1;
-  if (refuseOutputOverInput("signals", request.output, input.file)) return 2;
+  if ((refuseOutputOverInput("signals", request.output, input.file) ||
+         (!request.versus.empty() && refuseOutputOverInput("signals", request.output, request.versus)))) return 2;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);
