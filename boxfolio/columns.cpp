@@ -225,7 +225,8 @@ int columnsMain(int argc, char** argv) {
   if (request.scale != SCALE_CHART) {
     ChartedInput input;
     if (!chartRequest(request, &input, true)) return 1;
-    if (refuseOutputOverInput("columns", request.output, input.file)) return 2;
+    if ((refuseOutputOverInput("columns", request.output, input.file) ||
+         (!request.versus.empty() && refuseOutputOverInput("columns", request.output, request.versus)))) return 2;
     if (request.boxes) {
       int64_t total = 0;
       for (const pnf::Column& c : input.chart.columns) total += c.boxes();

@@ -43,6 +43,7 @@ enum ColumnName {
   COL_LAST,
   COL_CLOSE_LAST,
   COL_ADJ_CLOSE,
+  COL_PERCENT,  // the bullish percent a scan writes: a close-only series
   COL_COUNT
 };
 
@@ -224,7 +225,7 @@ ColumnName columnName(const Field& f) {
       {"datetime", COL_DATETIME}, {"date/time", COL_DATETIME}, {"high", COL_HIGH},
       {"low", COL_LOW},           {"close", COL_CLOSE},       {"price", COL_PRICE},
       {"last", COL_LAST},         {"close/last", COL_CLOSE_LAST}, {"adjclose", COL_ADJ_CLOSE},
-      {"adjustedclose", COL_ADJ_CLOSE},
+      {"adjustedclose", COL_ADJ_CLOSE}, {"percent", COL_PERCENT},
   };
   for (const Name& k : kNames)
     if (std::strcmp(name, k.text) == 0) return k.column;
@@ -244,6 +245,7 @@ const char* columnTitle(ColumnName c) {
     case COL_LAST: return "Last";
     case COL_CLOSE_LAST: return "Close/Last";
     case COL_ADJ_CLOSE: return "Adj Close";
+    case COL_PERCENT: return "Percent";
     default: return "";
   }
 }
@@ -301,9 +303,10 @@ bool readHeader(const Reader& r, const Line& line, const CsvOptions& options, La
   } else {
     layout->when = at[COL_TIMESTAMP] >= 0 ? at[COL_TIMESTAMP] : at[COL_DATETIME] >= 0 ? at[COL_DATETIME] : at[COL_TIME];
   }
-  // The close: Close, else Price, Last or Close/Last; the adjusted close only when asked.
+  // The close: Close, else Price, Last, Close/Last or Percent; the adjusted close only when
+  // asked.
   int close = -1;
-  for (ColumnName c : {COL_CLOSE, COL_PRICE, COL_LAST, COL_CLOSE_LAST})
+  for (ColumnName c : {COL_CLOSE, COL_PRICE, COL_LAST, COL_CLOSE_LAST, COL_PERCENT})
     if (close < 0) close = at[c];
   layout->traded = -1;
   if (quiet && close < 0) close = at[COL_ADJ_CLOSE];

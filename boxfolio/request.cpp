@@ -38,6 +38,7 @@ const char* const kSignalsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --since DATE       only the events from DATE on\n"
     "  --status           then the status of the last column\n"
     "  --format F         csv (the default) or json\n"
@@ -46,10 +47,27 @@ const char* const kSignalsHelp =
 const char* const kScanHelp =
     "usage: boxfolio scan PATH... [options]\n"
     "\n"
-    "Charts every ticker of the files and folders named and writes one row for each.\n"
+    "Charts every ticker of the files and folders named and writes one row for each: the\n"
+    "last time and close, the current column, the signal in force (since when, which\n"
+    "pattern), the trend line in force, the latest open objective, the price that would\n"
+    "reverse the column, and whether the signal is new. Files that cannot be read are\n"
+    "named on stderr and skipped (exit status 1).\n"
     "\n"
     "options:\n"
-    ENGINE_OPTIONS;
+    ENGINE_OPTIONS
+    "  --recursive        the folders in the folders too\n"
+    "  --ticker-from W    file (the default: the file's name without its extension) or\n"
+    "                     header (the CSV's Symbol or Ticker column)\n"
+    "  --new-since DATE   a signal from DATE on is new (default: the last day scanned)\n"
+    "  --only O           buy, sell or new: only those tickers\n"
+    "  --sort FIELD       the rows by a field (-FIELD: the largest first); default: as found\n"
+    "  --bullish-percent FILE.csv\n"
+    "                     the share of the tickers on a buy signal, day by day, as a CSV;\n"
+    "                     its status in the summary line\n"
+    "  --versus BENCH     the relative strength against the benchmark's file too\n"
+    "  --jobs N           threads (default: the number of cores)\n"
+    "  --format F         table (the default on a terminal), csv (otherwise) or json\n"
+    "  -o, --output OUT   where to write the rows (default: standard output)\n";
 
 const char* const kViewHelp =
     "usage: boxfolio view TICKER|FILE [options]\n"
@@ -113,6 +131,7 @@ const char* const kColumnsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
@@ -127,6 +146,7 @@ const char* const kTextHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --width N          characters a line (default: the terminal's width, or 80)\n"
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
@@ -271,6 +291,19 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       fputs(subcommandHelp(command), stdout);
       return fflush(stdout) == 0 ? 0 : 1;
     }
+    if (command == CMD_SCAN && (arg[0] != '-' || strcmp(arg, "-") == 0 || (strcmp(arg, "--") == 0 && i + 1 < argc))) {
+      // scan takes any number of paths; after "--" every argument is one.
+      if (strcmp(arg, "--") == 0)
+        while (++i < argc) out->inputs.push_back(argv[i]);
+      else out->inputs.push_back(arg);
+      if (!haveInput) out->input = out->inputs.front();
+      haveInput = true;
+      continue;
+    }
+    if (strcmp(arg, "--recursive") == 0 && command == CMD_SCAN) {
+      out->recursive = true;
+      continue;
+    }
     if (arg[0] != '-' || strcmp(arg, "-") == 0) {
       if (haveInput) return usageError(command, "one input only; a second one is", arg);
       out->input = arg;
@@ -308,11 +341,14 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
                          {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
-                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D}, {"--ticker", D},
-                         {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
+                         {"-o", D | C | T | S | N | P}, {"--output", D | C | T | S | N | P}, {"--keys", D}, {"--ticker", D},
+                         {"--format", D | C | S | N | P}, {"--width", T},           {"--color", T},
                          {"--colour", T},          {"--since", S},
                          {"--size", P},            {"--columns", P},           {"--last", P},
-                         {"--title", P},           {"--theme", P}};
+                         {"--title", P},           {"--theme", P},
+                         {"--ticker-from", N},     {"--new-since", N},        {"--only", N},
+                         {"--sort", N},            {"--bullish-percent", N},  {"--versus", N | C | S | T},
+                         {"--jobs", N}};
     // Switches, which take no value.
     if (name == "--boxes" && command == CMD_COLUMNS && !value) {
       out->boxes = true;
@@ -392,7 +428,8 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
         OutputFormat format;
         int commands;
       } const formats[] = {{"png", FORMAT_PNG, D | P}, {"pbm", FORMAT_PBM, D}, {"svg", FORMAT_SVG, D | P},
-                           {"pdf", FORMAT_PDF, P},     {"csv", FORMAT_CSV, C | S}, {"json", FORMAT_JSON, C | S}};
+                           {"pdf", FORMAT_PDF, P},     {"csv", FORMAT_CSV, C | S | N}, {"json", FORMAT_JSON, C | S | N},
+                           {"table", FORMAT_TABLE, N}};
       bool found = false;
       for (const F& f : formats)
         if (strcmp(value, f.name) == 0 && (f.commands >> command & 1)) {
@@ -403,6 +440,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
         return usageError(command,
                           command == CMD_DRAW   ? "the format is png, pbm or svg, not"
                           : command == CMD_PLOT ? "the format is png, svg or pdf, not"
+                          : command == CMD_SCAN ? "the format is table, csv or json, not"
                                                 : "the format is csv or json, not",
                           value);
     } else if (name == "--size") {
@@ -429,6 +467,30 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       if (strcmp(value, "light") == 0) out->dark = false;
       else if (strcmp(value, "dark") == 0) out->dark = true;
       else return usageError(command, "--theme: the theme is light or dark, not", value);
+    } else if (name == "--ticker-from") {
+      if (strcmp(value, "file") == 0) out->tickerFrom = TICKER_FROM_FILE;
+      else if (strcmp(value, "header") == 0) out->tickerFrom = TICKER_FROM_HEADER;
+      else return usageError(command, "--ticker-from: the ticker comes from file or header, not", value);
+    } else if (name == "--new-since") {
+      int date = parseDateOption(value);
+      if (!date) return usageError(command, "--new-since: not a date (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY):", value);
+      out->newSinceDate = date;
+    } else if (name == "--only") {
+      if (strcmp(value, "buy") == 0) out->only = ONLY_BUY;
+      else if (strcmp(value, "sell") == 0) out->only = ONLY_SELL;
+      else if (strcmp(value, "new") == 0) out->only = ONLY_NEW;
+      else return usageError(command, "--only: the tickers wanted are buy, sell or new, not", value);
+    } else if (name == "--sort") {
+      out->sortField = value;  // the scan knows its fields
+      if (out->sortField.empty()) return usageError(command, "--sort: the field is empty:", value);
+    } else if (name == "--bullish-percent" || name == "--versus") {
+      (name == "--versus" ? out->versus : out->bullishFile) = value;
+      if (!*value) return usageError(command, "the file is empty:", value);
+    } else if (name == "--jobs") {
+      char* end = nullptr;
+      long n = strtol(value, &end, 10);
+      if (!*value || *end || n < 1 || n > 1024) return usageError(command, "--jobs: the threads are a whole number from 1 to 1024, not", value);
+      out->jobs = static_cast<int>(n);
     } else if (name == "--width") {
       char* end = nullptr;
       long w = strtol(value, &end, 10);
@@ -441,6 +503,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       else return usageError(command, "the colour is auto, always or never, not", value);
     }
   }
+  if (!haveInput && command == CMD_SCAN) return usageError(command, "no input: name the files or folders to scan", nullptr);
   if (!haveInput) return usageError(command, "no input: name a TICKER, a FILE or - for standard input", nullptr);
   if (out->boxSize == 0) out->boxSize = 1;
   if (out->reversal == 0) out->reversal = 3;

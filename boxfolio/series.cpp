@@ -602,3 +602,10 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
   applyRequest(request, out);
   return true;
 }
+
+bool streamPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, RowVisit visit,
+                      void* context, PriceSource* out, std::string* messages) {
+  out->file = name;
+  out->name = baseName(name);
+  return streamBytes(out->file, bytes, size, options.layout, options, visit, context, out, messages);
+}

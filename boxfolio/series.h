@@ -125,6 +125,11 @@ bool streamPriceInputWith(PriceInput* in, const LoadOptions& options, F&& f, std
 bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out, std::string* messages);
 bool streamPriceFile(const char* path, const LoadOptions& options, RowVisit visit, void* context, PriceSource* out,
                      std::string* messages);
+// The same of bytes already read (`name` stands for the file in messages): a scan reads small
+// files into a buffer of its thread's, since mapping and unmapping a file a time takes the
+// process's address-space lock that every other thread's page faults wait on.
+bool streamPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, RowVisit visit,
+                      void* context, PriceSource* out, std::string* messages);
 
 // The streaming loads with any callable (const pnf::Row&, const RowPlace&) -> bool.
 template <class F>
