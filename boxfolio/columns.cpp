@@ -19,32 +19,6 @@ void appendDateOrNothing(std::string* out, int32_t date, bool json) {
   }
 }
 
-void appendJsonText(std::string* out, const std::string& text) {
-  out->push_back('"');
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x20 || c >= 0x7f) {
-      // Bytes as they stand in a name are not always UTF-8: each is written as its code.
-      static const char hex[] = "0123456789abcdef";
-      out->append("\\u00");
-      out->push_back(hex[c >> 4]);
-      out->push_back(hex[c & 15]);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
-  out->push_back('"');
-}
-
-bool wantsJson(const BoxRequest& request) {
-  if (request.format == FORMAT_JSON) return true;
-  if (request.format == FORMAT_CSV) return false;
-  const std::string& o = request.output;
-  return o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0;
-}
-
 }  // namespace
 
 std::string columnsDocument(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request, bool json) {
@@ -238,12 +212,12 @@ int columnsMain(int argc, char** argv) {
       }
     }
     if (input.chart.columns.empty()) noteNoColumns(input);
-    return writeOutput(request.output, chartColumnsDocument(input, request, wantsJson(request))) ? 0 : 1;
+    return writeOutput(request.output, chartColumnsDocument(input, request, wantsJsonOutput(request))) ? 0 : 1;
   }
   DaySeries series;
   BuiltColumns built;
   if (!loadSeries(request, &series)) return 1;
   if (refuseOutputOverInput("columns", request.output, series.file)) return 2;
   if (!buildSeriesColumns(series, request, TRACE_ROWS, &built)) return 1;
-  return writeOutput(request.output, columnsDocument(series, built, request, wantsJson(request))) ? 0 : 1;
+  return writeOutput(request.output, columnsDocument(series, built, request, wantsJsonOutput(request))) ? 0 : 1;
 }

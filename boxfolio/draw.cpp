@@ -22,21 +22,10 @@
 
 namespace {
 
-bool endsWith(const std::string& s, const char* tail) {
-  const size_t n = strlen(tail);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; i++) {
-    char c = s[s.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 OutputFormat pictureFormat(const BoxRequest& request) {
   if (request.format != FORMAT_BY_NAME) return request.format;
-  if (endsWith(request.output, ".pbm")) return FORMAT_PBM;
-  if (endsWith(request.output, ".svg")) return FORMAT_SVG;
+  if (nameEndsWith(request.output, ".pbm")) return FORMAT_PBM;
+  if (nameEndsWith(request.output, ".svg")) return FORMAT_SVG;
   return FORMAT_PNG;
 }
 

@@ -41,3 +41,10 @@ char* putInt(char* p, int64_t value);
 char* putDate(char* p, int32_t date);
 void appendInt(std::string* out, int64_t value);
 void appendDate(std::string* out, int32_t date);
+
+// A text as a JSON string, quoted: a name's bytes are not always UTF-8, so every byte outside
+// printable ASCII is written as its code (\u00NN), and " and \ are escaped.
+void appendJsonText(std::string* out, const std::string& text);
+
+// The name ends in `tail` (lower case), in any case: "CHART.PNG" ends in ".png".
+bool nameEndsWith(const std::string& name, const char* tail);

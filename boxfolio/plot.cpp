@@ -19,17 +19,6 @@ constexpr int PLOT_WIDTH = 1600, PLOT_HEIGHT = 900;
 // Boxes where the columns or their levels fit no box of PLOT_BOX_MIN pixels or more.
 constexpr int PLOT_CROWDED_BOX = 8;
 
-bool endsWith(const std::string& s, const char* tail) {
-  const size_t n = strlen(tail);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; i++) {
-    char c = s[s.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 // The picture's kind by --format or the name of the output; false when neither says.
 bool pictureKind(const BoxRequest& request, PictureKind* kind) {
   switch (request.format) {
@@ -39,9 +28,9 @@ bool pictureKind(const BoxRequest& request, PictureKind* kind) {
     default: break;
   }
   const std::string& o = request.output;
-  if (o == "-" || endsWith(o, ".png")) *kind = PICTURE_PNG;
-  else if (endsWith(o, ".svg")) *kind = PICTURE_SVG;
-  else if (endsWith(o, ".pdf")) *kind = PICTURE_PDF;
+  if (o == "-" || nameEndsWith(o, ".png")) *kind = PICTURE_PNG;
+  else if (nameEndsWith(o, ".svg")) *kind = PICTURE_SVG;
+  else if (nameEndsWith(o, ".pdf")) *kind = PICTURE_PDF;
   else return false;
   return true;
 }

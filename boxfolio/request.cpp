@@ -523,3 +523,10 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     return usageError(command, "--to comes before --from", nullptr);
   return -1;
 }
+
+bool wantsJsonOutput(const BoxRequest& request) {
+  if (request.format == FORMAT_JSON) return true;
+  if (request.format == FORMAT_CSV) return false;
+  const std::string& o = request.output;
+  return o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0;
+}

@@ -90,3 +90,6 @@ struct ScaleText {
   char text[48];  // "fixed:25", "traditional", "percent:2", "atr:14", "chart"
 };
 ScaleText scaleText(const BoxRequest& request);
+
+// The data commands write JSON: asked by --format json, or for an output named *.json.
+bool wantsJsonOutput(const BoxRequest& request);

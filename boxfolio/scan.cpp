@@ -157,25 +157,6 @@ void appendCsvText(std::string* out, const std::string& t) {
   out->push_back('"');
 }
 
-void appendJsonText(std::string* out, const std::string& text) {
-  out->push_back('"');
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x20 || c >= 0x7f) {
-      // A name's bytes are not always UTF-8: each is written as its code.
-      static const char hex[] = "0123456789abcdef";
-      out->append("\\u00");
-      out->push_back(hex[c >> 4]);
-      out->push_back(hex[c & 15]);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
-  out->push_back('"');
-}
-
 // A name for a terminal: every byte outside printable ASCII as \xNN.
 std::string printable(const std::string& t) {
   std::string s;

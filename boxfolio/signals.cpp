@@ -10,31 +10,6 @@
 
 namespace {
 
-bool wantsJson(const BoxRequest& request) {
-  if (request.format == FORMAT_JSON) return true;
-  if (request.format == FORMAT_CSV) return false;
-  const std::string& o = request.output;
-  return o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0;
-}
-
-void appendJsonString(std::string* out, const std::string& text) {
-  out->push_back('"');
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x20 || c >= 0x7f) {
-      static const char hex[] = "0123456789abcdef";
-      out->append("\\u00");
-      out->push_back(hex[c >> 4]);
-      out->push_back(hex[c & 15]);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
-  out->push_back('"');
-}
-
 bool isObjective(const pnf::Event& e) {
   return e.kind == pnf::EventKind::BullishObjective || e.kind == pnf::EventKind::BearishObjective;
 }
@@ -190,9 +165,9 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
   std::string out;
   if (json) {
     out += "{\"name\":";
-    appendJsonString(&out, input.name);
+    appendJsonText(&out, input.name);
     out += ",\"scale\":";
-    appendJsonString(&out, scaleName(chart.scale));
+    appendJsonText(&out, scaleName(chart.scale));
     out += ",\"reversal\":";
     appendInt(&out, chart.reversal);
     out += ",\"method\":\"";
@@ -272,12 +247,12 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
       for (const auto& [name, value] : statusFields(input, a)) {
         if (!firstField) out += ',';
         firstField = false;
-        appendJsonString(&out, name);
+        appendJsonText(&out, name);
         out += ':';
-        appendJsonString(&out, value);
+        appendJsonText(&out, value);
       }
       out += ",\"line_text\":";
-      appendJsonString(&out, statusLine(chart, a));
+      appendJsonText(&out, statusLine(chart, a));
       out += '}';
     }
     out += "}\n";
@@ -300,5 +275,5 @@ int signalsMain(int argc, char** argv) {
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);
-  return writeOutput(request.output, signalsDocument(input, analysis, request, wantsJson(request))) ? 0 : 1;
+  return writeOutput(request.output, signalsDocument(input, analysis, request, wantsJsonOutput(request))) ? 0 : 1;
 }
