@@ -30,14 +30,17 @@ int levelDecimals(const pnf::Scale& scale, pnf::Level k) {
   }
   const double price = pnf::levelPrice(scale, k);
   if (!(price > 0)) return 4;
+  if (!std::isfinite(price)) return 0;  // a level beyond the largest double
   const int d = 4 - static_cast<int>(std::floor(std::log10(price)));
   return d < 0 ? 0 : d > 8 ? 8 : d;
 }
 
 char* putPrice(char* p, double price, int decimals) {
   if (!std::isfinite(price)) {
-    std::memcpy(p, "nan", 3);
-    return p + 3;
+    const char* text = std::isnan(price) ? "nan" : price < 0 ? "-inf" : "inf";
+    const size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
   }
   if (decimals < 0) decimals = 0;
   if (decimals > 8) decimals = 8;
