@@ -48,6 +48,7 @@ struct StreamState {
   pnf::Builder builder;
   ChartedInput* input;
   bool failed = false;
+  pnf::Time failedTime = -1;  // the time of the row refused
 };
 
 }  // namespace
@@ -74,6 +75,7 @@ bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
         const size_t runs = st.builder.chart.runs.size();
         if (!pnf::builderFeed(&st.builder, row)) {
           st.failed = true;
+          st.failedTime = row.time;
           return false;
         }
         for (size_t i = runs; i < st.builder.chart.runs.size(); i++) st.input->runZones.push_back(place.zone);
@@ -83,7 +85,7 @@ bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
   out->name = out->source.name;
   out->file = out->source.file;
   if (st.failed) {
-    buildFailure(st.builder.error, st.builder.errorRow, -1, out->file, st.builder.chart.scale, &messages);
+    buildFailure(st.builder.error, st.builder.errorRow, st.failedTime, out->file, st.builder.chart.scale, &messages);
     fputs(messages.c_str(), stderr);
     return false;
   }
