@@ -64,9 +64,12 @@ char* putPrice(char* p, double price, int decimals) {
   }
   // Very large prices: the whole number (a fixed box of 1e10 has no decimals to lose).
   char buf[PRICE_TEXT_MAX + 8];
-  int n = std::snprintf(buf, sizeof buf, "%.0f", price);
-  if (n < 0) n = 0;
-  if (n > PRICE_TEXT_MAX) n = PRICE_TEXT_MAX;
+  const int n = std::snprintf(buf, sizeof buf, "%.0f", price);
+  if (n < 0 || n > PRICE_TEXT_MAX) {
+    // Digits beyond the room (a percent scale's level past 1e47): the shortest text that reads
+    // back to the price, with its exponent, rather than digits cut off.
+    return std::to_chars(p, p + PRICE_TEXT_MAX, price).ptr;
+  }
   std::memcpy(p, buf, static_cast<size_t>(n));
   return p + n;
 }

@@ -16,8 +16,10 @@ int levelDecimals(const pnf::Scale& scale, pnf::Level k);
 // The decimals of a fixed box size (0.1: 1, 25: 0, 0.0625: 4; at most 8).
 int boxDecimals(double box);
 
-// A price in fixed notation with `decimals` decimals, rounded, never in exponent form, no
-// "-0". At p, with room for PRICE_TEXT_MAX characters; returns the end.
+// A price in fixed notation with `decimals` decimals, rounded, no "-0"; in exponent form only
+// when its whole digits pass the room (beyond 1e47: "1.0467311378560405e+100"), and "inf",
+// "-inf" or "nan" when it is no finite number. At p, with room for PRICE_TEXT_MAX
+// characters; returns the end.
 constexpr int PRICE_TEXT_MAX = 48;
 char* putPrice(char* p, double price, int decimals);
 void appendPrice(std::string* out, double price, int decimals);

@@ -1,6 +1,7 @@
 // boxfolio/signals.cpp: `boxfolio signals`.
 #include "boxfolio/signals.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,13 @@ void appendJsonString(std::string* out, const std::string& text) {
     }
   }
   out->push_back('"');
+}
+
+// A price as a JSON number: null when it is no finite number (an objective counted past the
+// largest double), which JSON cannot write.
+void appendJsonPrice(std::string* out, double price, int decimals) {
+  if (std::isfinite(price)) appendPrice(out, price, decimals);
+  else out->append("null");
 }
 
 bool isObjective(const pnf::Event& e) {
@@ -139,8 +147,9 @@ void appendReadablePrice(std::string* out, double price, int decimals) {
   const char* end = putPrice(buf, price, decimals);
   const char* p = buf;
   if (*p == '-') out->push_back(*p++);
-  const char* dot = static_cast<const char*>(memchr(p, '.', static_cast<size_t>(end - p)));
-  const char* whole = dot ? dot : end;
+  // The whole part ends at the decimal point or the exponent.
+  const char* whole = p;
+  while (whole < end && *whole >= '0' && *whole <= '9') whole++;
   for (const char* q = p; q < whole; q++) {
     if (q > p && (whole - q) % 3 == 0) out->push_back(',');
     out->push_back(*q);
@@ -211,13 +220,13 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
       out += "\",\"level\":";
       appendInt(&out, e.level);
       out += ",\"price\":";
-      appendPrice(&out, e.price, decimals);
+      appendJsonPrice(&out, e.price, decimals);
       out += ",\"source\":";
       if (e.source != pnf::NO_INDEX) appendColumnNumber(&out, e.source);
       else out += "null";
       if (isObjective(e)) {
         out += ",\"target\":";
-        appendPrice(&out, e.target, priceDecimals(chart, e.target));
+        appendJsonPrice(&out, e.target, priceDecimals(chart, e.target));
         out += ",\"status\":\"";
         out += pnf::objectiveStatusName(e.status);
         out += "\",\"done\":";

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,3 +211,29 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
 }
 
 }  // namespace
+
+// A percent chart climbing to 1e300: prices past the room of their digits are written whole
+// in exponent form (never their first digits alone), and an objective counted past the
+// largest double is "inf" in a CSV and null in JSON, which has no infinity.
+TEST(BoxfolioHostile, PricesBeyondTheirDigitsRoomAreWrittenWhole) {
+  TempDir dir;
+  writeBytes("steep.csv", "Date,Close\n2024-01-01,1\n2024-01-02,1e100\n2024-01-03,1e90\n2024-01-04,1e300\n"
+                          "2024-01-05,1e290\n");
+  Outcome r = runLimited({"signals", "steep.csv", "--scale", "percent:50"});
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  const std::string csv = readBytes("out.txt");
+  // The buy signal's box: level 568, 1.5^568.
+  const size_t at = csv.find(",buy signal,double top breakout,568,");
+  ASSERT_NE(at, std::string::npos) << csv;
+  const char* price = csv.c_str() + at + std::strlen(",buy signal,double top breakout,568,");
+  EXPECT_NEAR(std::strtod(price, nullptr) / std::pow(1.5, 568), 1.0, 1e-12) << csv;
+  EXPECT_NE(csv.find(",bullish objective,,1702,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",3,inf,open,"), std::string::npos) << csv;
+
+  r = runLimited({"signals", "steep.csv", "--scale", "percent:50", "--format", "json"});
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  const std::string json = readBytes("out.txt");
+  EXPECT_NE(json.find("\"target\":null,\"status\":\"open\""), std::string::npos) << json;
+  EXPECT_EQ(json.find(":inf"), std::string::npos) << json;
+  EXPECT_EQ(json.find(":nan"), std::string::npos) << json;
+}
