@@ -24,7 +24,7 @@ namespace {
 
 // Each run's limits: far above what a chart of these files needs, far below what a price
 // charted box by box (or a loop) would take.
-constexpr rlim_t kMemoryBytes = rlim_t{2} << 30;  // the sanitizers' shadow memory fits
+constexpr rlim_t kMemoryBytes = rlim_t{2} << 30;
 constexpr rlim_t kCpuSeconds = 60;
 constexpr size_t kOutputLimit = size_t{1} << 30;
 
@@ -48,7 +48,16 @@ Outcome runLimited(const std::vector<std::string>& args) {
   if (pid == 0) {
     const rlimit memory{kMemoryBytes, kMemoryBytes}, cpu{kCpuSeconds, kCpuSeconds};
     const rlimit file{kOutputLimit, kOutputLimit};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space for its shadow: its own limit on
+    // the memory in use instead.
+    (void)memory;
+    std::string options = "hard_rss_limit_mb=" + std::to_string(kMemoryBytes >> 20);
+    if (const char* given = getenv("ASAN_OPTIONS")) options = std::string(given) + ":" + options;
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
     setrlimit(RLIMIT_AS, &memory);
+#endif
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_FSIZE, &file);
     if (!freopen("out.txt", "w", stdout) || !freopen("err.txt", "w", stderr)) _exit(126);
