@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "boxfolio/cells.h"
@@ -360,8 +361,55 @@ void checkLayout(const pnf::Chart& c, const ChartReading& reading, int width, in
 
 }  // namespace
 
+// A viewport from bytes: any first column, a top level near the chart's or far from it,
+// widths from 1, heights of 0 (as tall as needed) on, boxes and characters in cells or
+// pixels.
+void checkViewOf(const pnf::Chart& c, const ChartReading& reading, const uint8_t* v) {
+  LayoutView view;
+  const int64_t n = static_cast<int64_t>(c.columns.size());
+  view.firstColumn = v[0] < 200 ? (v[0] % 4 == 0 ? -1 : static_cast<int64_t>(v[0]) * n / 200) : v[0] - 200 + n;
+  const pnf::Level end = n ? c.columns.back().end() : 0;
+  switch (v[1] % 4) {
+    case 0: view.top = LEVEL_AUTO; break;
+    case 1: view.top = end + (static_cast<int>(v[1]) - 128) / 4; break;
+    case 2: view.top = (v[1] & 4 ? 1 : -1) * (pnf::LEVEL_LIMIT + static_cast<pnf::Level>(v[1]) * (pnf::LEVEL_LIMIT / 16)); break;
+    default: view.top = v[1] & 4 ? INT64_MAX : INT64_MIN + 1; break;
+  }
+  const bool pixels = v[2] & 1;
+  view.width = 1 + v[3] * (pixels ? 4 : 1);
+  view.height = v[2] & 2 ? 0 : (v[4] % 80) * (pixels ? 4 : 1);
+  view.maxRows = 1 + v[4] % 120;
+  if (pixels) {
+    view.boxWidth = 1 + v[5] % 9;
+    view.boxHeight = 1 + (v[5] >> 4) % 9;
+    view.charWidth = 6 + (v[2] >> 2) % 4;
+    view.lineHeight = 8 + (v[2] >> 4) % 8;
+  }
+  view.show = v[5] & 0x80 ? SHOW_ALL : (static_cast<unsigned>(v[5]) * 7u) & SHOW_ALL;
+  view.titleParts = {"fuzz", "a long name of a scale", "reversal 9"};
+  ChartLayout layout;
+  layoutChart(c, &reading, view, &layout);
+  check(layout.rows >= 0 && layout.slots >= 0, "a layout of negative size");
+  for (const LaidColumn& col : layout.columns) check(col.x >= 0 && col.x < layout.slots, "a laid column outside the slots");
+  for (const LaidLabel& l : layout.labels) check(l.row >= 0 && l.row < layout.rows, "a label outside the rows");
+  for (const LaidTrend& t : layout.trend)
+    check(t.x >= 0 && t.x < layout.slots && t.row >= 0 && t.row < layout.rows, "a trend cell outside the grid");
+  for (const LaidSignal& g : layout.signals)
+    check(g.x >= 0 && g.x < layout.slots && g.row >= 0 && g.row < layout.rows, "a signal outside the grid");
+  for (const LaidMonth& m : layout.months)
+    check(m.x >= 0 && m.x < layout.slots && m.row >= 0 && m.row < layout.rows, "a month outside the grid");
+  if (!pixels) {
+    CellFrame frame;
+    drawCells(layout, view.width, &frame);
+    std::string text;
+    appendCellsText(frame, true, &text);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes in{data, size};
+  // The last six bytes of a longer input are a viewport.
+  const uint8_t* viewBytes = size >= 16 ? data + size - 6 : nullptr;
+  Bytes in{data, viewBytes ? size - 6 : size};
   const pnf::Scale scale = scaleOf(&in);
   const uint8_t m = in.take();
   const pnf::Method method = m % 3 == 0 ? pnf::Method::HighLow : m % 3 == 1 ? pnf::Method::LowHigh : pnf::Method::Close;
@@ -405,5 +453,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkLayout(b.chart, reading, 20, 12, n / 2, SHOW_ALL);
   checkLayout(b.chart, reading, 3, 2, 0, SHOW_LABELS | SHOW_TREND);
   checkLayout(b.chart, reading, 200, 60, -1, SHOW_ALL & ~SHOW_TITLE);
+  if (viewBytes) checkViewOf(b.chart, reading, viewBytes);
   return 0;
 }

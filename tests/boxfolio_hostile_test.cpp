@@ -110,6 +110,20 @@ std::vector<std::string> walk(size_t n, double start, double step) {
   return v;
 }
 
+// 3,000 days of highs, lows and closes between 10 and 20, and one high of 1e38.
+std::string oneHighAmongDays() {
+  std::string s = "Date,Open,High,Low,Close,Volume\n";
+  char line[128];
+  for (int i = 0; i < 3000; i++) {
+    const double c = 10 + (i * 37 % 100) / 10.0;
+    const double high = i == 1500 ? 1e38 : c + 0.5;
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.6g,%.2f,%.2f,100\n", 1990 + i / 336, i / 28 % 12 + 1,
+                  i % 28 + 1, c, high, c - 0.5, c);
+    s += line;
+  }
+  return s;
+}
+
 struct HostileFile {
   const char* name;
   std::string csv;
@@ -158,6 +172,7 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
       {"billions.csv", closes(repeated({"1", "9000000000", "2", "8000000000"}, 4000))},
       {"flat.csv", closes(repeated({"7"}, 500))},
       {"extremes.csv", closes({"1e-6", "1e15", "1e-6", "1e15", "1e-6"})},
+      {"one_high.csv", oneHighAmongDays()},
   };
   for (const HostileFile& f : files) writeBytes(f.name, f.csv);
 
@@ -194,6 +209,12 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
       {"extremes.csv", {"--scale", "fixed:0.000001"}},
       {"extremes.csv", {"--scale", "percent:0.001", "--reversal", "1"}},
       {"extremes.csv", {}},
+      {"one_high.csv", {}},
+      {"one_high.csv", {"--scale", "percent:1"}},
+      {"one_high.csv", {"--scale", "percent:0.001", "--reversal", "1"}},
+      {"one_high.csv", {"--scale", "fixed:0.01"}},
+      {"one_high.csv", {"--scale", "atr:14"}},
+      {"one_high.csv", {"--scale", "percent:2", "--method", "lowhigh"}},
   };
   const char* const commands[] = {"columns", "signals", "text"};
   for (const HostileRun& run : runs) {
@@ -204,7 +225,7 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
       if (std::string(command) != "columns" && std::find(args.begin(), args.end(), "--boxes") != args.end()) continue;
       if (std::string(command) == "text") {
         args.push_back("--width");
-        args.push_back("100");
+        args.push_back("300");
       }
       std::string what;
       for (const std::string& a : args) what += a + " ";
