@@ -274,6 +274,41 @@ void checkAnalysis(const pnf::Chart& c, const pnf::Analysis& a) {
         const double t = pnf::objectivePrice(c, e.source);
         check(t == e.target || (std::isnan(t) && std::isnan(e.target)), "an objective's count");
         check(e.level == col.start(), "an objective not at its column's first box");
+        // Met by the first later column of its kind that reaches the count (within 1e-9 of
+        // it, and past the signal column's end), cancelled by an opposite signal before that, else open.
+        {
+          pnf::ObjectiveStatus want = pnf::ObjectiveStatus::Open;
+          size_t at = pnf::NO_INDEX;
+          const double tol = std::isfinite(e.target) ? 1e-9 * std::fabs(e.target) : 0;
+          for (size_t j = e.column; j < n && at == pnf::NO_INDEX; j++) {
+            const pnf::Column& d = c.columns[j];
+            if (d.rising == bull && j > e.column) {
+              // (past the signal column's own end, which falls short of its count however
+              // many boxes the tolerance spans)
+              const pnf::Column& sc = c.columns[e.source];
+              const double end = pnf::levelPrice(c.scale, bull ? d.top : d.bottom);
+              if ((bull ? d.top > sc.top : d.bottom < sc.bottom) && (bull ? end >= e.target - tol : end <= e.target + tol)) {
+                want = pnf::ObjectiveStatus::Met;
+                at = j;
+              }
+            } else if (d.rising != bull && j >= 2 && pnf::signalAt(c, j) != pnf::Pattern::None) {
+              want = pnf::ObjectiveStatus::Cancelled;
+              at = j;
+            }
+          }
+          if (e.status != want && getenv("FUZZ_PNF_DUMP")) {
+            for (size_t j = 0; j < n; j++)
+              fprintf(stderr, "column %zu %c %lld..%lld (%.17g..%.17g) signal %d\n", j, c.columns[j].rising ? 'X' : 'O',
+                      static_cast<long long>(c.columns[j].bottom), static_cast<long long>(c.columns[j].top),
+                      pnf::levelPrice(c.scale, c.columns[j].bottom), pnf::levelPrice(c.scale, c.columns[j].top),
+                      static_cast<int>(pnf::signalAt(c, j)));
+            fprintf(stderr, "objective at %zu from %zu target %.17g status %d done %zu; want %d at %zu; scale %d box %g pct %g R %d\n",
+                    e.column, e.source, e.target, static_cast<int>(e.status), e.doneColumn, static_cast<int>(want), at,
+                    static_cast<int>(c.scale.kind), c.scale.box, c.scale.percent, c.reversal);
+          }
+          check(e.status == want, "an objective's status is not the first thing that befell it");
+          if (want != pnf::ObjectiveStatus::Open) check(e.doneColumn == at, "an objective done in another column");
+        }
         if (e.status != pnf::ObjectiveStatus::Open) {
           check(e.doneColumn < n && e.doneColumn >= e.column, "where an objective was done");
           const pnf::Column& d = c.columns[e.doneColumn];
