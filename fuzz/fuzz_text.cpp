@@ -29,11 +29,17 @@ void check(bool ok, const char* what) {
   }
 }
 
-std::string tempPath() {
-  const char* dir = getenv("TMPDIR");
-  std::string p = dir && *dir ? dir : "/tmp";
-  p += "/fuzz_text_" + std::to_string(static_cast<long>(getpid())) + ".csv";
-  return p;
+// The one file of this process, removed when it ends.
+const std::string& tempPath() {
+  static const std::string path = [] {
+    const char* dir = getenv("TMPDIR");
+    std::string p = dir && *dir ? dir : "/tmp";
+    p += "/fuzz_text_" + std::to_string(static_cast<long>(getpid())) + ".csv";
+    return p;
+  }();
+  static const bool removed = atexit([] { unlink(tempPath().c_str()); }) == 0;
+  (void)removed;
+  return path;
 }
 
 constexpr double kValues[] = {0.000001, 0.01, 0.25, 1, 2, 50, 1e6};
@@ -43,7 +49,7 @@ constexpr double kValues[] = {0.000001, 0.01, 0.25, 1, 2, 50, 1e6};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t choice = data[0];
-  static const std::string path = tempPath();
+  const std::string& path = tempPath();
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return 0;
   fwrite(data + 1, 1, size - 1, f);
