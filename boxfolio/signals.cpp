@@ -296,6 +296,14 @@ int signalsMain(int argc, char** argv) {
   BoxRequest request;
   const int status = parseRequest(CMD_SIGNALS, argc, argv, &request);
   if (status >= 0) return status;
+  if (request.scale == SCALE_CHART) {
+    // chart's own columns are no chart of levels: a reading of them would be on another
+    // scale than the one asked for.
+    fputs("boxfolio: signals: --scale chart: the signals are read on the library's scales, traditional, fixed:B, "
+          "percent:P or atr:N\nboxfolio signals --help tells the options; see boxfolio(1)\n",
+          stderr);
+    return 2;
+  }
   ChartedInput input;
   if (!chartRequest(request, &input)) return 1;
   if (input.chart.columns.empty()) noteNoColumns(input);

@@ -215,6 +215,8 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
       {"one_high.csv", {"--scale", "fixed:0.01"}},
       {"one_high.csv", {"--scale", "atr:14"}},
       {"one_high.csv", {"--scale", "percent:2", "--method", "lowhigh"}},
+      {"one_high.csv", {"--scale", "chart", "--box", "0.01"}},
+      {"alternating.csv", {"--scale", "chart", "--box", "1", "--reversal", "1"}},
   };
   const char* const commands[] = {"columns", "signals", "text"};
   for (const HostileRun& run : runs) {
@@ -245,6 +247,18 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
 // A percent chart climbing to 1e300: prices past the room of their digits are written whole
 // in exponent form (never their first digits alone), and an objective counted past the
 // largest double is "inf" in a CSV and null in JSON, which has no infinity.
+// signals reads the library's scales alone: asked for chart's own columns, it says so (a
+// usage error) rather than reading the chart on the traditional scale unasked.
+TEST(BoxfolioHostile, SignalsRefuseChartsOwnColumns) {
+  TempDir dir;
+  writeBytes("d.csv", closes(walk(100, 100, 1)));
+  const Outcome r = runLimited({"signals", "d.csv", "--scale", "chart", "--box", "2"});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.compare(0, 34, "boxfolio: signals: --scale chart: "), 0) << r.err;
+  EXPECT_EQ(readBytes("out.txt"), "");
+}
+
 TEST(BoxfolioHostile, PricesBeyondTheirDigitsRoomAreWrittenWhole) {
   TempDir dir;
   writeBytes("steep.csv", "Date,Close\n2024-01-01,1\n2024-01-02,1e100\n2024-01-03,1e90\n2024-01-04,1e300\n"
