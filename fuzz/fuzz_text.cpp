@@ -81,6 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   check(chart.rows == static_cast<int64_t>(rows.rows.size()), "rows charted");
+  // Charted as the rows stream in (as text and columns do), the same chart.
+  if (request.scale != SCALE_ATR) {
+    pnf::Builder b;
+    pnf::builderStart(&b, requestScale(request), requestMethod(request), request.reversalBoxes);
+    PriceSource source;
+    std::string streamed;
+    const bool fed = streamPriceFileWith(
+        path.c_str(), loadOptionsOf(request), [&b](const pnf::Row& row, const RowPlace&) { return pnf::builderFeed(&b, row); },
+        &source, &streamed);
+    check(fed && b.error == pnf::BuildError::None, "a streamed chart refused what the loaded one took");
+    check(b.chart.columns.size() == chart.columns.size() && b.chart.runs.size() == chart.runs.size() &&
+              b.chart.rows == chart.rows,
+          "the streamed chart is not the loaded one");
+    for (size_t i = 0; i < chart.columns.size(); i++)
+      check(b.chart.columns[i].bottom == chart.columns[i].bottom && b.chart.columns[i].top == chart.columns[i].top,
+            "a streamed column is not the loaded one");
+    for (size_t i = 0; i < chart.runs.size(); i++)
+      check(b.chart.runs[i].from == chart.runs[i].from && b.chart.runs[i].row == chart.runs[i].row &&
+                b.chart.runs[i].time == chart.runs[i].time,
+            "a streamed run is not the loaded one");
+  }
   pnf::Analysis analysis;
   pnf::analyzeChart(chart, &analysis);
   ChartReading reading;
