@@ -29,6 +29,11 @@ void buildFailure(pnf::BuildError e, int64_t errorRow, pnf::Time errorTime, cons
 bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const std::string& file, pnf::Chart* out,
                std::string* messages) {
   pnf::Scale scale = requestScale(request);
+  if (request.scale == SCALE_ATR && rows.empty()) {
+    messages->append("boxfolio: " + printableName(file.c_str()) + ": atr:" + std::to_string(request.atrRows) +
+                     ": no rows to take the mean true range of\n");
+    return false;
+  }
   if (request.scale == SCALE_ATR && !pnf::atrScale(rows, request.atrRows, &scale)) {
     messages->append("boxfolio: " + printableName(file.c_str()) + ": atr:" + std::to_string(request.atrRows) +
                      ": the prices do not move, so the mean true range gives no box size\n");

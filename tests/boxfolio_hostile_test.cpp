@@ -206,6 +206,7 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
       {"billions.csv", {"--scale", "percent:0.001", "--reversal", "1000"}},
       {"flat.csv", {"--scale", "atr:14"}},
       {"flat.csv", {"--scale", "atr:1", "--reversal", "1000"}},
+      {"flat.csv", {"--scale", "atr:14", "--from", "2100-01-01"}},
       {"extremes.csv", {"--scale", "fixed:0.000001"}},
       {"extremes.csv", {"--scale", "percent:0.001", "--reversal", "1"}},
       {"extremes.csv", {}},
@@ -249,6 +250,19 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
 // largest double is "inf" in a CSV and null in JSON, which has no infinity.
 // signals reads the library's scales alone: asked for chart's own columns, it says so (a
 // usage error) rather than reading the chart on the traditional scale unasked.
+// An atr scale's box from no rows at all (none from --from on) says that, not that the prices
+// do not move.
+TEST(BoxfolioHostile, AtrOfNoRowsSaysSo) {
+  TempDir dir;
+  writeBytes("d.csv", closes(walk(100, 100, 1)));
+  for (const char* command : {"columns", "signals", "text"}) {
+    const Outcome r = runLimited({command, "d.csv", "--scale", "atr:14", "--from", "2100-01-01"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err, "boxfolio: d.csv: atr:14: no rows to take the mean true range of\n") << command;
+  }
+}
+
 TEST(BoxfolioHostile, SignalsRefuseChartsOwnColumns) {
   TempDir dir;
   writeBytes("d.csv", closes(walk(100, 100, 1)));
