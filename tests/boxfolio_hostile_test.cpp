@@ -295,3 +295,16 @@ TEST(BoxfolioHostile, PricesBeyondTheirDigitsRoomAreWrittenWhole) {
   EXPECT_EQ(json.find(":inf"), std::string::npos) << json;
   EXPECT_EQ(json.find(":nan"), std::string::npos) << json;
 }
+
+// Boxes of 0.000000001 under prices of 0.00000001: every level its own price, not "0".
+TEST(BoxfolioHostile, TinyBoxesKeepPricesOfTheirOwn) {
+  TempDir dir;
+  writeBytes("nano.csv", closes({"0.00000001", "0.00000002", "0.000000012"}));
+  Outcome r = runLimited({"columns", "nano.csv", "--scale", "fixed:0.000000001", "--reversal", "2"});
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  EXPECT_NE(readBytes("out.txt").find("1,X,0.000000010,0.000000020,11,"), std::string::npos) << readBytes("out.txt");
+  r = runLimited({"text", "nano.csv", "--scale", "fixed:0.000000001", "--reversal", "2"});
+  ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+  const std::string text = readBytes("out.txt");
+  EXPECT_NE(text.find("\n0.000000020 |X\n0.000000019 |XO\n"), std::string::npos) << text;
+}
