@@ -39,7 +39,7 @@ struct Bytes {
   }
 };
 
-constexpr double kBoxes[] = {1e-6, 1e-4, 0.001, 0.01, 0.0625, 0.1, 0.25, 0.5, 1, 2, 2.5, 5, 10, 25, 100, 1e4, 1e6, 1e9, 1e12};
+constexpr double kBoxes[] = {1e-12, 1e-9, 1e-6, 1e-4, 0.001, 0.01, 0.0625, 0.1, 0.25, 0.5, 1, 2, 2.5, 5, 10, 25, 100, 1e4, 1e6, 1e9, 1e12};
 constexpr double kPercents[] = {0.001, 0.01, 0.1, 0.5, 1, 2, 3.5, 10, 25, 50, 99, 99.999};
 constexpr double kPrices[] = {1e-6, 1e-3, 0.05, 0.25, 1, 4.99, 5, 19.75, 20, 99.5, 100, 200, 500, 1000, 25000, 1e6, 1e9, 1e12, 1e15};
 
@@ -377,6 +377,20 @@ void checkLayout(const pnf::Chart& c, const ChartReading& reading, int width, in
     check(col.x >= 0 && col.x < layout.slots, "a laid column outside the slots");
   }
   for (const LaidLabel& l : layout.labels) check(l.row >= 0 && l.row < layout.rows, "a label outside the rows");
+  // On a fixed or traditional scale every level has a price of its own (a percent scale's
+  // five digits may not tell two neighbours apart), but for levels so near LEVEL_LIMIT that
+  // a box is within a few units of the last place of their prices' doubles.
+  constexpr pnf::Level kDistinct = pnf::Level{1} << 49;
+  if (c.scale.kind != pnf::ScaleKind::Percent)
+    for (size_t i = 1; i < layout.labels.size(); i++)
+      if (layout.labels[i].text == layout.labels[i - 1].text && std::abs(layout.labels[i].level) < kDistinct &&
+          std::fabs(pnf::levelPrice(c.scale, layout.labels[i].level)) < 1e15) {
+        if (getenv("FUZZ_PNF_DUMP"))
+          fprintf(stderr, "levels %lld and %lld both %s (scale %d box %.17g)\n",
+                  static_cast<long long>(layout.labels[i - 1].level), static_cast<long long>(layout.labels[i].level),
+                  layout.labels[i].text.c_str(), static_cast<int>(c.scale.kind), c.scale.box);
+        check(false, "two levels labelled alike");
+      }
   for (const LaidMonth& m : layout.months)
     check(m.x >= 0 && m.x < layout.slots && m.row >= 0 && m.row < layout.rows, "a month outside the grid");
   for (const LaidTrend& t : layout.trend)
