@@ -4,9 +4,10 @@
 // at most 1.3 times the bare loop. Also the loads of the library's rows from the mapped file,
 // streaming (nothing held) and into memory.
 //
-// `bench_boxfolio_csv stream FILE [--atr N]` is a whole-process driver of the streaming load
-// instead (for hyperfine): it reads FILE a row at a time and prints the rows and the last
-// close, as a command on the streaming loader would before it charts them.
+// `bench_boxfolio_csv stream FILE [--atr N] [--chart]` is a whole-process driver of the
+// streaming load instead (for hyperfine): it reads FILE a row at a time and prints the rows
+// and the last close; with --chart it also feeds every row to the library's builder (the
+// traditional scale, highlow, reversal 3), as `boxfolio columns` on the streaming loader does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "boxfolio/csv.h"
 #include "boxfolio/series.h"
+#include "pnf/pnf.h"
 
 namespace {
 
@@ -199,21 +201,27 @@ int driver(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "make-minutes") == 0 && argc == 4) return makeMinuteBars(argv[2], std::atoi(argv[3])) ? 0 : 1;
   LoadOptions options;
-  if (argc == 5 && std::strcmp(argv[3], "--atr") == 0) options.atrRows = std::atoi(argv[4]);
+  bool chart = false;
+  for (int i = 3; i < argc; i++) {
+    if (std::strcmp(argv[i], "--atr") == 0 && i + 1 < argc) options.atrRows = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--chart") == 0) chart = true;
+  }
   PriceSource src;
   std::string messages;
   pnf::Row last{};
+  pnf::Builder builder;
+  builderStart(&builder, pnf::traditionalScale(), pnf::Method::HighLow, 3);
   const bool ok = streamPriceFileWith(
       argv[2], options,
-      [&last](const pnf::Row& r, const RowPlace&) {
+      [&](const pnf::Row& r, const RowPlace&) {
         last = r;
-        return true;
+        return !chart || builderFeed(&builder, r);
       },
       &src, &messages);
   std::fputs(messages.c_str(), stderr);
   if (!ok) return 1;
-  std::printf("%lld rows, the last close %.2f, %zu true ranges kept\n", static_cast<long long>(src.count), last.close,
-              src.trueRanges.size());
+  std::printf("%lld rows, the last close %.2f, %zu true ranges kept, %zu columns\n", static_cast<long long>(src.count),
+              last.close, src.trueRanges.size(), builder.chart.columns.size());
   return 0;
 }
 

@@ -63,7 +63,7 @@ BoxRequest request(float box, float reversal) {
   BoxRequest r{};
   r.boxSize = box;
   r.reversal = reversal;
-  r.output = "-";
+  r.output.assign(1, '-');  // (not = "-": GCC 12 warns of an overlap that cannot happen)
   return r;
 }
 

@@ -24,7 +24,7 @@ const std::vector<pnf::Row>& walk() {
     double close = 50;
     for (size_t i = 0; i < kRows; i++) {
       // Pulled back toward 50 a little every day, so a million days stay within the prices
-      // of a stock (about 15 to 170) instead of wandering off by a factor of e^12.
+      // of a stock (23 to 105 here) instead of wandering off by a factor of e^12.
       close *= std::exp(move(rng) - 0.002 * std::log(close / 50));
       const double s = spread(rng) * close;
       out.push_back(pnf::Row{static_cast<pnf::Time>(i), close + s, close - s, close});

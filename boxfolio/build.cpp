@@ -6,6 +6,7 @@
 
 #include "chart/pfcolumns.h"
 #include "common/numtext.h"
+#include "common/report.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, Trac
   out->count = 0;
   BuildResult r = buildColumnList(engineRows(series), series.count, request.boxSize, request.reversal, &out->list);
   if (series.count == 0) {
-    fprintf(stderr, "boxfolio: %s: no trading days%s\n", series.file.c_str(),
+    fprintf(stderr, "boxfolio: %s: no trading days%s\n", printableName(series.file.c_str()).c_str(),
             request.fromDate || request.toDate ? " from --from to --to" : "");
     return false;
   }
@@ -41,7 +42,8 @@ bool buildSeriesColumns(const DaySeries& series, const BoxRequest& request, Trac
     fprintf(stderr,
             "boxfolio: %s: no price changes were detected: in %d day%s the price never moves %s "
             "from the first day's prices (the reversal, taken as a price), so no column stands\n",
-            series.file.c_str(), series.count, series.count == 1 ? "" : "s", numberText(request.reversal).c_str());
+            printableName(series.file.c_str()).c_str(), series.count, series.count == 1 ? "" : "s",
+            numberText(request.reversal).c_str());
     return false;
   }
   out->count = static_cast<int>(out->list.columnCount);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "boxfolio/pricetext.h"
+#include "boxfolio/relative.h"
 #include "chart/state.h"
 #include "common/report.h"
 
@@ -60,6 +61,38 @@ struct StreamState {
 
 bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
   std::string messages;
+  if (!request.versus.empty()) {
+    // The relative strength against the benchmark: a close-only series charted like any other.
+    PriceRows bench;
+    bool ok = loadPriceRows(request, &out->source, &messages) &&
+              loadPriceFile(request.versus.c_str(), loadOptionsOf(request), &bench, &messages);
+    if (ok) {
+      std::vector<pnf::Row> rs;
+      relativeStrength(out->source.rows, bench.rows, &rs);
+      // Each row of the relative strength has a row of the series at its time: keep those
+      // rows' places, so that times are written as the series' file wrote them.
+      std::vector<RowPlace> places;
+      places.reserve(rs.size());
+      size_t at = 0;
+      for (const pnf::Row& r : rs) {
+        while (at < out->source.rows.size() && out->source.rows[at].time < r.time) at++;
+        places.push_back(at < out->source.places.size() ? out->source.places[at] : RowPlace{0, -1});
+      }
+      out->source.rows = std::move(rs);
+      out->source.places = std::move(places);
+      out->source.count = static_cast<int64_t>(out->source.rows.size());
+      out->name = out->source.name + " vs " + (bench.name.empty() ? request.versus : bench.name);
+      out->file = out->source.file;
+      BoxRequest close = request;
+      close.method = METHOD_CLOSE;
+      ok = chartRows(out->source.rows, close, out->file, &out->chart, &messages);
+      if (ok && out->source.rows.empty())
+        messages += "boxfolio: " + printableName(out->file.c_str()) + ": no time of its rows is a time of the benchmark " +
+                    printableName(request.versus.c_str()) + "\n";
+    }
+    fputs(messages.c_str(), stderr);
+    return ok;
+  }
   if (!stream || request.scale == SCALE_ATR) {
     // An atr scale's box is the rows' own: they are read first (streamed, it would take a
     // second pass over the file).

@@ -225,6 +225,8 @@ int columnsMain(int argc, char** argv) {
   if (request.scale != SCALE_CHART) {
     ChartedInput input;
     if (!chartRequest(request, &input, true)) return 1;
+    if ((refuseOutputOverInput("columns", request.output, input.file) ||
+         (!request.versus.empty() && refuseOutputOverInput("columns", request.output, request.versus)))) return 2;
     if (request.boxes) {
       // Columns of up to 2^54 boxes each: a sum that would pass the largest number stops there.
       int64_t total = 0;
@@ -247,6 +249,8 @@ int columnsMain(int argc, char** argv) {
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ROWS, &built)) return 1;
+  if (!loadSeries(request, &series)) return 1;
+  if (refuseOutputOverInput("columns", request.output, series.file)) return 2;
+  if (!buildSeriesColumns(series, request, TRACE_ROWS, &built)) return 1;
   return writeOutput(request.output, columnsDocument(series, built, request, wantsJson(request))) ? 0 : 1;
 }

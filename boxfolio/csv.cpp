@@ -43,6 +43,7 @@ enum ColumnName {
   COL_LAST,
   COL_CLOSE_LAST,
   COL_ADJ_CLOSE,
+  COL_PERCENT,  // the bullish percent a scan writes: a close-only series
   COL_COUNT
 };
 
@@ -224,7 +225,7 @@ ColumnName columnName(const Field& f) {
       {"datetime", COL_DATETIME}, {"date/time", COL_DATETIME}, {"high", COL_HIGH},
       {"low", COL_LOW},           {"close", COL_CLOSE},       {"price", COL_PRICE},
       {"last", COL_LAST},         {"close/last", COL_CLOSE_LAST}, {"adjclose", COL_ADJ_CLOSE},
-      {"adjustedclose", COL_ADJ_CLOSE},
+      {"adjustedclose", COL_ADJ_CLOSE}, {"percent", COL_PERCENT},
   };
   for (const Name& k : kNames)
     if (std::strcmp(name, k.text) == 0) return k.column;
@@ -244,6 +245,7 @@ const char* columnTitle(ColumnName c) {
     case COL_LAST: return "Last";
     case COL_CLOSE_LAST: return "Close/Last";
     case COL_ADJ_CLOSE: return "Adj Close";
+    case COL_PERCENT: return "Percent";
     default: return "";
   }
 }
@@ -301,9 +303,10 @@ bool readHeader(const Reader& r, const Line& line, const CsvOptions& options, La
   } else {
     layout->when = at[COL_TIMESTAMP] >= 0 ? at[COL_TIMESTAMP] : at[COL_DATETIME] >= 0 ? at[COL_DATETIME] : at[COL_TIME];
   }
-  // The close: Close, else Price, Last or Close/Last; the adjusted close only when asked.
+  // The close: Close, else Price, Last, Close/Last or Percent; the adjusted close only when
+  // asked.
   int close = -1;
-  for (ColumnName c : {COL_CLOSE, COL_PRICE, COL_LAST, COL_CLOSE_LAST})
+  for (ColumnName c : {COL_CLOSE, COL_PRICE, COL_LAST, COL_CLOSE_LAST, COL_PERCENT})
     if (close < 0) close = at[c];
   layout->traded = -1;
   if (quiet && close < 0) close = at[COL_ADJ_CLOSE];
@@ -494,8 +497,9 @@ float readFloat(const Field& f, char separator) {
   }
   char text[64];
   size_t n = 0;
-  if (plainNumberText(f, separator, text, sizeof text, &n) != PRICE_OK) return 0;
-  return decimalPrefixValue(text, static_cast<int>(n));
+  if (plainNumberText(f, separator, text, sizeof text, &n) == PRICE_OK) return decimalPrefixValue(text, static_cast<int>(n));
+  // Digits too many for the text above, which from_chars took as they stand.
+  return decimalPrefixValue(f.begin, static_cast<int>(std::min<ptrdiff_t>(f.end - f.begin, INT32_MAX)));
 }
 
 // ---- Times ----
@@ -714,17 +718,17 @@ void noteTime(RowReader* rr, const TimeText& t, CsvRow* out) {
   out->zone = zoneIndex(&style, t.zone, t.zoneEnd, &rr->lastZone);
 }
 
-// Plain decimal digits (at most 15, one point at most) up to the separator or the end: the
+// Plain decimal digits (at most 15, one point at most), up to the first other byte: the
 // double of m / 10^f, both exact, which one division rounds as the full conversion does.
 // False for any other text (from_chars then reads it).
 constexpr double kExactTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-bool plainDecimal(const char* p, const char* end, char sep, double* value, const char** stop) {
+bool plainDecimal(const char* p, const char* end, double* value, const char** stop) {
   uint64_t m = 0;
   int digits = 0, fraction = -1;
   const char* q = p;
-  for (; q < end && *q != sep; q++) {
+  for (; q < end; q++) {
     const unsigned d = static_cast<unsigned>(*q - '0');
     if (d < 10) {
       m = m * 10 + d;
@@ -733,7 +737,7 @@ bool plainDecimal(const char* p, const char* end, char sep, double* value, const
     } else if (*q == '.' && fraction < 0) {
       fraction = 0;
     } else {
-      return false;
+      break;
     }
   }
   if (digits == 0 || digits > 15) return false;
@@ -742,27 +746,30 @@ bool plainDecimal(const char* p, const char* end, char sep, double* value, const
   return true;
 }
 
-// The common row, read in one pass: no quotes, no blanks around fields, every price plain
-// digits from_chars takes whole, no time-of-day column, no --close adj. False for anything
-// else (and for every fault): readRow then reads the row the long way, with its message.
-bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
+// The common row, read in one pass from `begin`, finding its own end (LF, CR LF or `limit`):
+// no quotes, no blanks around fields, every price plain digits from_chars takes whole, no
+// time-of-day column, no --close adj. False for anything else (and for every fault): the row
+// is then read the long way, with its message. *next: where the next line begins.
+bool plainRow(RowReader* rr, const char* begin, const char* limit, int64_t number, CsvRow* out, const char** next) {
   const Layout& layout = *rr->layout;
   if (layout.timeOfDay >= 0 || layout.traded >= 0) return false;
   const char sep = layout.separator;
-  const char* p = line.begin;
-  const char* const end = line.end;
+  auto stops = [sep](char c) { return c == sep || c == '\n' || c == '\r'; };
+  const char* p = begin;
   Field when{p, p}, high{p, p}, low{p, p}, close{p, p};
   int count = 0;
+  const char* q = p;
   for (;;) {
-    if (p < end && (*p == '"' || isBlank(*p))) return false;
-    const char* q = p;
+    if (p < limit && (*p == '"' || isBlank(*p))) return false;
+    q = p;
     if (count == layout.close || count == layout.high || count == layout.low) {
       double v = 0;
-      if (!plainDecimal(p, end, sep, &v, &q)) {
-        const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc() || (r.ptr < end && *r.ptr != sep) || !(v >= 0) || !std::isfinite(v)) return false;
+      if (!plainDecimal(p, limit, &v, &q)) {
+        const auto r = std::from_chars(p, limit, v);
+        if (r.ec != std::errc() || !(v >= 0) || !std::isfinite(v)) return false;
         q = r.ptr;
       }
+      if (q < limit && !stops(*q)) return false;
       if (count == layout.close) {
         out->row.close = v;
         close = Field{p, q};
@@ -774,7 +781,7 @@ bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
         low = Field{p, q};
       }
     } else {
-      while (q < end && *q != sep) {
+      while (q < limit && !stops(*q)) {
         if (*q == '"') return false;
         q++;
       }
@@ -782,10 +789,16 @@ bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
       if (count == layout.when) when = Field{p, q};
     }
     count++;
-    if (q >= end) break;
+    if (count > layout.headerFields || static_cast<size_t>(q - begin) > CSV_MAX_LINE) return false;
+    if (q >= limit || *q != sep) break;
     p = q + 1;
   }
-  if (count < layout.needed || count > layout.headerFields) return false;
+  // The line's end.
+  if (q >= limit) *next = limit;
+  else if (*q == '\n') *next = q + 1;
+  else if (q + 1 < limit && q[1] == '\n') *next = q + 2;  // CR LF
+  else return false;                                     // a lone CR
+  if (count < layout.needed) return false;
   TimeText t;
   if (!parseTimeField(when, !layout.whenIsDate, &t)) return false;
   if (layout.high >= 0) {
@@ -794,7 +807,7 @@ bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
     out->row.high = out->row.low = out->row.close;
   }
   noteTime(rr, t, out);
-  out->line = line.number;
+  out->line = number;
   if (rr->options->wantFloats) {
     out->close = readFloat(close, sep);
     if (layout.high >= 0) {
@@ -808,7 +821,8 @@ bool plainRow(RowReader* rr, const Line& line, CsvRow* out) {
 }
 
 RowOutcome readRow(RowReader* rr, const Line& line, CsvRow* out) {
-  if (plainRow(rr, line, out)) return ROW_OK;
+  const char* next = nullptr;
+  if (plainRow(rr, line.begin, line.end, line.number, out, &next)) return ROW_OK;
   const Layout& layout = *rr->layout;
   Field fields[MAX_FIELDS];
   int count = 0, filled = 0;
@@ -1110,19 +1124,29 @@ bool readCsvRows(const char* name, const uint8_t* bytes, size_t length, const Cs
   std::string warnings;              // given out only with the rows: a refused file gets its refusal alone
   int warned = 0;
   int64_t moreRepeats = 0;
+  const bool lineFeeds = r.lineEnd == '\n';
   for (;;) {
-    if (backward) {
-      if (!previousLine(r, dataStart, &hi, &line)) break;
-      line.number = number--;
-    } else if (!nextLine(&r, &line)) {
-      break;
+    RowOutcome o = ROW_OK;
+    const char* next = nullptr;
+    if (!backward && lineFeeds && r.pos < r.limit && plainRow(&rr, r.pos, r.limit, r.lineNumber + 1, &row, &next)) {
+      // The common row, its line found as it was read.
+      r.lineNumber++;
+      r.pos = next;
+      line.number = r.lineNumber;
+    } else {
+      if (backward) {
+        if (!previousLine(r, dataStart, &hi, &line)) break;
+        line.number = number--;
+      } else if (!nextLine(&r, &line)) {
+        break;
+      }
+      if (static_cast<size_t>(line.end - line.begin) > CSV_MAX_LINE) {
+        report(r, line.number, "a line longer than 1 MB: not a row of prices");
+        return false;
+      }
+      if (blankLine(line)) continue;
+      o = readRow(&rr, line, &row);
     }
-    if (static_cast<size_t>(line.end - line.begin) > CSV_MAX_LINE) {
-      report(r, line.number, "a line longer than 1 MB: not a row of prices");
-      return false;
-    }
-    if (blankLine(line)) continue;
-    RowOutcome o = readRow(&rr, line, &row);
     if (o == ROW_BAD) return false;
     if (o == ROW_NULL) {
       if (summary->nullRows++ == 0 || line.number < summary->firstNullLine) summary->firstNullLine = line.number;
@@ -1309,6 +1333,8 @@ bool openInput(const char* path, bool regularOnly, InputBytes* in, std::string* 
   if (!ok) closeInput(in);
   return ok;
 }
+
+InputBytes::~InputBytes() { closeInput(this); }
 
 void closeInput(InputBytes* in) {
   if (in->map) munmap(in->map, in->size);

@@ -103,8 +103,13 @@ struct InputBytes {
   const uint8_t* data = nullptr;
   size_t size = 0;
   bool regular = false;          // a regular file (mapped)
-  void* map = nullptr;           // the mapping (munmap'd by closeInput)
+  void* map = nullptr;           // the mapping (munmap'd by closeInput, or when it goes)
   std::vector<uint8_t> owned;    // the bytes read from a stream
+
+  InputBytes() = default;
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+  ~InputBytes();
 };
 // Opens `path` ("-": standard input). regularOnly: a FIFO, device or folder is refused
 // without being opened (a ticker's price file). False with *why set ("file not found",

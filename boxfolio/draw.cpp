@@ -5,6 +5,7 @@
 // engine would leave it, so that the canvas comes out as chart's own for that request.
 #include "boxfolio/draw.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "chart/chart.h"
 #include "chart/chartview.h"
 #include "chart/state.h"
+#include "common/cmdline.h"
 #include "common/numtext.h"
 #include "common/report.h"
 #include "platform/console.h"
@@ -38,13 +40,27 @@ OutputFormat pictureFormat(const BoxRequest& request) {
   return FORMAT_PNG;
 }
 
+// The characters of the header before its "Box=" (chart prints the ticker at column 1 and
+// "Box=" at column 6 over whatever the ticker left there).
+constexpr size_t HEADER_NAME_CHARS = 5;
+
 }  // namespace
+
+std::string pictureName(const DaySeries& series, const BoxRequest& request) {
+  std::string name = !request.ticker.empty() ? request.ticker : series.file == "-" ? "stdin" : series.name;
+  if (name.size() > HEADER_NAME_CHARS) {
+    name.resize(HEADER_NAME_CHARS);
+    // A name cut inside ("msft_hlc_2000-2001") ends at its last letter or digit.
+    while (name.size() > 1 && !isalnum(static_cast<unsigned char>(name.back()))) name.pop_back();
+  }
+  return name;
+}
 
 bool drawChartOnCanvas(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request) {
   consoleReset();
   keyboardReset();
   chartReset();
-  gRequest.ticker = series.name;
+  gRequest.ticker = pictureName(series, request);
   gRequest.boxSize = request.boxSize;
   gRequest.reversal = request.reversal;
   gView.verticalStep = 5;
@@ -54,9 +70,9 @@ bool drawChartOnCanvas(const DaySeries& series, const BuiltColumns& built, const
   if (f == FLOW_GO) f = redrawChart();
   for (size_t i = 0; i < request.keys.size() && f == FLOW_GO; i++) f = scrollKey(request.keys[i]);
   if (f != FLOW_GO) {
-    if (gFailure.code) fprintf(stderr, "boxfolio: %s: the drawing failed: failure %d (%s)\n", series.file.c_str(),
+    if (gFailure.code) fprintf(stderr, "boxfolio: %s: the drawing failed: failure %d (%s)\n", printableName(series.file.c_str()).c_str(),
                                gFailure.code, failureMeaning(gFailure.code));
-    else fprintf(stderr, "boxfolio: %s: the drawing did not end\n", series.file.c_str());
+    else fprintf(stderr, "boxfolio: %s: the drawing did not end\n", printableName(series.file.c_str()).c_str());
     return false;
   }
   return true;
@@ -67,13 +83,14 @@ int drawMain(int argc, char** argv) {
   int status = parseRequest(CMD_DRAW, argc, argv, &request);
   if (status >= 0) return status;
   const OutputFormat format = pictureFormat(request);
-  if (request.output == "-" && format != FORMAT_SVG && outputIsTerminal()) {
-    fprintf(stderr, "boxfolio: draw: the picture is not written to a terminal; name a file with -o OUT\n");
-    return 2;
+  if (namesStandardOutput(request.output) && format != FORMAT_SVG && outputIsTerminal()) {
+    return usageFailure("boxfolio", "draw", "the picture is not written to a terminal; name a file with -o OUT", nullptr);
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_NONE, &built)) return 1;
+  if (!loadSeries(request, &series)) return 1;
+  if (refuseOutputOverInput("draw", request.output, series.file)) return 2;
+  if (!buildSeriesColumns(series, request, TRACE_NONE, &built)) return 1;
   if (format == FORMAT_SVG) svgRecordStart();
   const bool drawn = drawChartOnCanvas(series, built, request);
   svgRecordStop();
@@ -81,7 +98,7 @@ int drawMain(int argc, char** argv) {
   std::string picture;
   if (format == FORMAT_PBM) picture = canvasPbm();
   else if (format == FORMAT_SVG)
-    picture = canvasSvg(series.name + " Box=" + numericPrintForm(request.boxSize) + "Rev=" + numericPrintForm(request.reversal));
+    picture = canvasSvg(pictureName(series, request) + " Box=" + numericPrintForm(request.boxSize) + "Rev=" + numericPrintForm(request.reversal));
   else picture = canvasPng();
   return writeOutput(request.output, picture) ? 0 : 1;
 }

@@ -10,3 +10,8 @@ int drawMain(int argc, char** argv);
 // handler (which changes the view and draws anew). The drawing runs on the model's own
 // backend: no terminal, no key ever arrives. False, with a message, if the drawing failed.
 bool drawChartOnCanvas(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request);
+
+// The name the picture's header shows, the same in every format: --ticker, else the
+// ticker, the file's name without its extension, or "stdin"; cut to the 5 characters the
+// header holds before its "Box=" (and to its last letter or digit, where cut inside).
+std::string pictureName(const DaySeries& series, const BoxRequest& request);

@@ -24,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "boxfolio/output.h"
 #include "chart/startup.h"
 #include "chart/state.h"
 #include "common/pricefile.h"
+#include "common/cmdline.h"
 #include "common/report.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -83,9 +85,9 @@ void printHelp() {
 }
 
 int usageError(const char* what, const char* arg = "") {
-  std::fprintf(stderr, "boxfolio: import: %s%s\n", what, printableName(arg).c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
+  std::string said = what;
+  while (*arg && !said.empty() && (said.back() == ' ' || said.back() == ':')) said.pop_back();
+  return usageFailure("boxfolio", "import", said.c_str(), *arg ? arg : nullptr);
 }
 
 bool sameText(const char* a, const char* b) {
@@ -308,7 +310,7 @@ void reportWriteFailure(const std::string& shown, int e, bool existed) {
   if (e == FAIL_FILE_ALREADY_OPEN)
     std::fprintf(stderr, "boxfolio: %s: in use by another program (an import?); nothing written\n", shown.c_str());
   else
-    std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; %s\n", shown.c_str(), failureMeaning(e),
+    std::fprintf(stderr, "boxfolio: %s: cannot be written: %s; %s\n", shown.c_str(), writeFailureText(e).c_str(),
                  existed ? "the file is as it was" : "no file made");
 }
 
@@ -416,6 +418,8 @@ int importMain(int argc, char** argv) {
   if (!chooseTarget(o, &prefix, &layout)) return 1;
   const std::string name = prefix + o.ticker + ".DAT";
   const std::string shown = shownName(name);
+  char host[PATH_MAX];
+  if (mapFileName(name.c_str(), true, host, sizeof host) == 0 && refuseOutputOverInput("import", host, o.input)) return 2;
 
   // The days the layout can hold, in date order.
   LeftOut left{};
@@ -490,6 +494,7 @@ int importMain(int argc, char** argv) {
     }
   }
 
+  reportInPlace(shown);
   char first[16], last[16];
   formatDate(kept.front(), first, sizeof first);
   formatDate(kept.back(), last, sizeof last);

@@ -1,40 +1,120 @@
 // boxfolio/output.cpp: writing the subcommands' output.
 #include "boxfolio/output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "common/cmdline.h"
+#include "common/report.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/hostfile.h"
 
 namespace {
-constexpr int OUTPUT_SLOT = 3;
+
+// Writes all of the bytes to fd. 0 or the errno.
+int writeAll(int fd, const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t w = write(fd, bytes.data() + at, bytes.size() - at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : ENOSPC;
+    at += static_cast<size_t>(w);
+  }
+  return 0;
 }
 
+// The failure's words, with the host's detail when it has one.
+std::string failureWords(int code, const char* detail) {
+  std::string words = failureMeaning(code);
+  if (detail && *detail) words += std::string(" (") + detail + ")";
+  return words;
+}
+
+// The standard streams by their names in /dev: written as the stream itself.
+int streamOf(const std::string& name) {
+  if (name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1") return STDOUT_FILENO;
+  if (name == "/dev/stderr" || name == "/dev/fd/2" || name == "/proc/self/fd/2") return STDERR_FILENO;
+  return -1;
+}
+
+}  // namespace
+
 bool writeOutput(const std::string& name, const std::string& bytes) {
-  if (name == "-") {
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-    ok = fflush(stdout) == 0 && ok;
-    if (!ok) fprintf(stderr, "boxfolio: -: cannot be written: %s\n", strerror(errno));
-    return ok;
+  const std::string shown = printableName(name.c_str());
+  if (int fd = streamOf(name); fd >= 0) {
+    int err = writeAll(fd, bytes);
+    if (fd == STDOUT_FILENO && fflush(stdout) != 0 && !err) err = errno;
+    if (err) fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", shown.c_str(), strerror(err));
+    return err == 0;
   }
-  int e = fileOpenReplacement(OUTPUT_SLOT, name.c_str(), false);
-  for (size_t at = 0; !e && at < bytes.size();) {
-    const size_t n = bytes.size() - at < (size_t{1} << 30) ? bytes.size() - at : (size_t{1} << 30);
-    e = fileWriteText(OUTPUT_SLOT, bytes.data() + at, static_cast<int>(n));
-    at += n;
+  // A name is taken as it is. One that is no regular file (a device, a FIFO, a process
+  // substitution's /dev/fd/63) is written as it is, as any program writes it; a regular
+  // file is replaced whole.
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int err = fd < 0 ? errno : writeAll(fd, bytes);
+    if (fd >= 0 && close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (err) fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", shown.c_str(), strerror(err));
+    return err == 0;
   }
-  if (!e) e = fileCommit(OUTPUT_SLOT);
+  ReplaceFile r;
+  const bool existed = lstat(name.c_str(), &st) == 0;
+  int e = replaceOpen(&r, name.c_str());
+  if (!e) {
+    if (int err = writeAll(r.fd, bytes)) {
+      e = hostCodeOfErrno(err);
+      replaceAbandon(&r);
+    } else {
+      e = replaceCommit(&r);
+    }
+  }
   if (e) {
-    fileClose(OUTPUT_SLOT);  // throws the new file away; the old one stays
-    fprintf(stderr, "boxfolio: %s: cannot be written: %s\n", name.c_str(), failureMeaning(e));
+    fprintf(stderr, "boxfolio: %s: cannot be written: %s%s\n", shown.c_str(), failureWords(e, hostFailureDetail()).c_str(),
+            existed ? "; the file is as it was" : "");
     return false;
   }
+  reportInPlace(name);
   return true;
 }
+
+void reportInPlace(const std::string& name) {
+  if (const char* why = replaceInPlaceReason(); *why)
+    fprintf(stderr, "boxfolio: %s: written in place, not replaced: %s\n", printableName(name.c_str()).c_str(), why);
+}
+
+std::string writeFailureText(int code) { return failureWords(code, fileFailureDetail()); }
+
+bool refuseOutputOverInput(const char* command, const std::string& output, const std::string& input) {
+  struct stat out;
+  const int stream = streamOf(output);
+  const bool outKnown = stream >= 0 ? fstat(stream, &out) == 0 && S_ISREG(out.st_mode) : stat(output.c_str(), &out) == 0;
+  if (!outKnown || input.empty()) return false;
+  struct stat in;
+  bool inKnown = false;
+  if (input == "-") inKnown = fstat(STDIN_FILENO, &in) == 0;
+  else if (stat(input.c_str(), &in) == 0) inKnown = true;
+  else {
+    // A ticker's price file, named as chart names it (a drive, backslashes, any case).
+    char host[PATH_MAX];
+    inKnown = mapFileName(input.c_str(), false, host, sizeof host) == 0 && stat(host, &in) == 0;
+  }
+  if (!inKnown || in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+  std::string what = "the output " + printableName(output.c_str()) + " is the input " + printableName(input.c_str()) +
+                     " itself; nothing written (name another output)";
+  usageFailure("boxfolio", command, what.c_str(), nullptr);
+  return true;
+}
+
+bool namesStandardOutput(const std::string& name) { return streamOf(name) == STDOUT_FILENO; }
 
 bool outputIsTerminal() { return fileStandardOutputIsTerminal(); }
 

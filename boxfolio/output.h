@@ -3,10 +3,28 @@
 #include <cstdint>
 #include <string>
 
-// Writes the bytes to standard output ("-") or to the named file, replaced whole: the bytes
-// go to a new file beside it that takes the name only once it is complete, so the file is
-// either the old one or the whole new one. False, with the message on stderr, on failure.
+// Writes the bytes to standard output ("-", /dev/stdout) or to the file of that name, taken
+// as it is (no drive or backslash of chart's names). A regular file is replaced whole
+// (platform/hostfile.h: the file is either the old one or the whole new one, with the old
+// one's owner, mode, ACLs and attributes); a device, a FIFO or a pipe is written as it is.
+// False, with the message on stderr, on failure.
 bool writeOutput(const std::string& name, const std::string& bytes);
+
+// After a replacement: says on stderr when the file was written in place, and why ("it has
+// 2 links"); nothing when a new file took its name.
+void reportInPlace(const std::string& name);
+// The words of a write's failure code, with the host's detail ("permission denied (a
+// read-only file system)").
+std::string writeFailureText(int code);
+
+// An output that is the very file the run reads (a hard link, another spelling, a folder
+// with ..): the usage error on stderr and true, and the command ends with status 2.
+// `input` is the path read ("-" for standard input), or a ticker's price file as chart
+// names it.
+bool refuseOutputOverInput(const char* command, const std::string& output, const std::string& input);
+
+// The name stands for standard output: "-", /dev/stdout, /dev/fd/1.
+bool namesStandardOutput(const std::string& name);
 
 // Standard output is a terminal; its width in characters (0 when unknown).
 bool outputIsTerminal();

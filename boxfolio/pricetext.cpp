@@ -33,7 +33,7 @@ int levelDecimals(const pnf::Scale& scale, pnf::Level k) {
   const double price = pnf::levelPrice(scale, k);
   if (!(price > 0)) return 4;
   if (!std::isfinite(price)) return 0;  // a level beyond the largest double
-  const int d = 4 - static_cast<int>(std::floor(std::log10(price)));
+  const int d = 3 - static_cast<int>(std::floor(std::log10(price)));
   return d < 0 ? 0 : d > PRICE_DECIMALS_MAX ? PRICE_DECIMALS_MAX : d;
 }
 

@@ -14,7 +14,7 @@ constexpr int PRICE_DECIMALS_MAX = 12;
 
 // The decimals that write the price of level k of the scale exactly enough: a fixed box's own
 // decimals (0.25: 2), a traditional band's (1/16: 4, 1/8: 3, 0.25: 2, 0.5: 1, else 0), a
-// percent level's price to five significant digits; at most PRICE_DECIMALS_MAX.
+// percent level's price to four significant digits (76.46, 1234); at most PRICE_DECIMALS_MAX.
 int levelDecimals(const pnf::Scale& scale, pnf::Level k);
 
 // The decimals of a fixed box size (0.1: 1, 25: 0, 0.0625: 4, 0.000000001: 9; at most

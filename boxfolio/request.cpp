@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "boxfolio/csv.h"
+#include "common/cmdline.h"
 #include "common/numtext.h"
 #include "common/report.h"
 
@@ -23,7 +24,8 @@ const char* const kNames[CMD_COUNT] = {"draw", "columns", "text", "signals", "sc
   "  --reversal R       boxes needed to reverse, a whole number from 1 (default 3)\n" \
   "  --method M         highlow (the default), lowhigh or close\n" \
   "  --close adj        a CSV's adjusted close is the close (default: its Close)\n" \
-  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n" \
+  "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY, a\n" \
+  "                     two-digit year 1950 to 2049; the forms of the CSV files)\n" \
   "  --to DATE          last day\n" \
   "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n" \
   "  --layout L         ascii or random: how a TICKER's price file is read\n"
@@ -36,6 +38,7 @@ const char* const kSignalsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --since DATE       only the events from DATE on\n"
     "  --status           then the status of the last column\n"
     "  --format F         csv (the default) or json\n"
@@ -44,10 +47,27 @@ const char* const kSignalsHelp =
 const char* const kScanHelp =
     "usage: boxfolio scan PATH... [options]\n"
     "\n"
-    "Charts every ticker of the files and folders named and writes one row for each.\n"
+    "Charts every ticker of the files and folders named and writes one row for each: the\n"
+    "last time and close, the current column, the signal in force (since when, which\n"
+    "pattern), the trend line in force, the latest open objective, the price that would\n"
+    "reverse the column, and whether the signal is new. Files that cannot be read are\n"
+    "named on stderr and skipped (exit status 1).\n"
     "\n"
     "options:\n"
-    ENGINE_OPTIONS;
+    ENGINE_OPTIONS
+    "  --recursive        the folders in the folders too\n"
+    "  --ticker-from W    file (the default: the file's name without its extension) or\n"
+    "                     header (the CSV's Symbol or Ticker column)\n"
+    "  --new-since DATE   a signal from DATE on is new (default: the last day scanned)\n"
+    "  --only O           buy, sell or new: only those tickers\n"
+    "  --sort FIELD       the rows by a field (-FIELD: the largest first); default: as found\n"
+    "  --bullish-percent FILE.csv\n"
+    "                     the share of the tickers on a buy signal, day by day, as a CSV;\n"
+    "                     its status in the summary line\n"
+    "  --versus BENCH     the relative strength against the benchmark's file too\n"
+    "  --jobs N           threads (default: the number of cores)\n"
+    "  --format F         table (the default on a terminal), csv (otherwise) or json\n"
+    "  -o, --output OUT   where to write the rows (default: standard output)\n";
 
 const char* const kViewHelp =
     "usage: boxfolio view TICKER|FILE [options]\n"
@@ -60,10 +80,20 @@ const char* const kViewHelp =
 const char* const kPlotHelp =
     "usage: boxfolio plot TICKER|FILE [options] -o OUT\n"
     "\n"
-    "Draws the chart as a picture for a report: PNG, SVG or PDF.\n"
+    "Draws the chart as a picture for a report: X as green crosses and O as red circles\n"
+    "on a grid, the price axis on both sides, month codes, years, the trend lines, signal\n"
+    "marks, objectives and the status line; the kind follows the name of OUT (.png, .svg,\n"
+    ".pdf) or --format. The boxes are as large as lets the columns shown fit the picture.\n"
     "\n"
     "options:\n"
-    ENGINE_OPTIONS;
+    ENGINE_OPTIONS
+    "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
+    "  --format F         png, svg or pdf, whatever the name of OUT\n"
+    "  --size WxH         the picture's size in pixels (default 1600x900)\n"
+    "  --columns N        instead of --size: as wide as N columns, as tall as their levels\n"
+    "  --last N           only the newest N columns\n"
+    "  --title T          the title's name (default: the ticker or the file's name)\n"
+    "  --theme T          light (the default) or dark\n";
 
 const char* const kDrawHelp =
     "usage: boxfolio draw TICKER|FILE [options] [-o OUT]\n"
@@ -77,10 +107,13 @@ const char* const kDrawHelp =
     "options:\n"
     "  --box B            box size, a positive number (default 1), rounded as the request screen does\n"
     "  --reversal R       boxes needed to reverse, a positive number (default 3)\n"
-    "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY)\n"
+    "  --from DATE        first day (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY, a\n"
+    "                     two-digit year 1950 to 2049; the forms of the CSV files)\n"
     "  --to DATE          last day\n"
     "  --method M         highlow (chart's, the default) or close (the close as high and low)\n"
     "  --keys KEYS        scroll keys pressed on the chart, such as left,left,up\n"
+    "  --ticker T         the name in the picture's header (default: the ticker, or the\n"
+    "                     file's name; cut to the 5 characters the header holds)\n"
     "  -o, --output OUT   the picture (- for standard output, as PNG unless --format)\n"
     "  --format F         png, pbm or svg, whatever the name of OUT\n"
     "  --folder DIR       where a TICKER's price file is (default: as CORVALE says)\n"
@@ -97,6 +130,7 @@ const char* const kColumnsHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --boxes            a row for every box: the column, its price, the time that filled it\n"
     "  --format F         csv (the default) or json\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
@@ -111,28 +145,13 @@ const char* const kTextHelp =
     "\n"
     "options:\n"
     ENGINE_OPTIONS
+    "  --versus BENCH     chart the relative strength, 100 x close / the close of BENCH\n"
     "  --width N          characters a line (default: the terminal's width, or 80)\n"
     "  --color WHEN       auto (the default: on a terminal), always or never\n"
     "  -o, --output OUT   where to write (default: standard output)\n";
 
-// An argument as typed, every byte that is not printable ASCII written as \xNN, so that an
-// escape sequence on the command line cannot drive the terminal the message goes to.
-void putEscaped(const char* text) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    if (*p >= 0x20 && *p < 0x7f) fputc(*p, stderr);
-    else fprintf(stderr, "\\x%02x", *p);
-  }
-}
-
 int usageError(Subcommand command, const char* what, const char* arg) {
-  fprintf(stderr, "boxfolio: %s: %s", kNames[command], what);
-  if (arg) {
-    fputs(" '", stderr);
-    putEscaped(arg);
-    fputc('\'', stderr);
-  }
-  fprintf(stderr, "\nboxfolio %s --help tells the options; see boxfolio(1)\n", kNames[command]);
-  return 2;
+  return usageFailure("boxfolio", kNames[command], what, arg);
 }
 
 // A number as a user types one, all of the text, finite and above 0.
@@ -184,8 +203,10 @@ bool readKeys(const char* text, std::vector<TrapKey>* keys) {
   keys->clear();
   const char* p = text;
   while (*p) {
+    while (*p == ' ') p++;  // "left, left" as well as "left,left"
     const char* e = strchr(p, ',');
     size_t n = e ? static_cast<size_t>(e - p) : strlen(p);
+    while (n > 0 && p[n - 1] == ' ') n--;
     struct Name {
       const char* name;
       TrapKey key;
@@ -269,6 +290,19 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       fputs(subcommandHelp(command), stdout);
       return fflush(stdout) == 0 ? 0 : 1;
     }
+    if (command == CMD_SCAN && (arg[0] != '-' || strcmp(arg, "-") == 0 || (strcmp(arg, "--") == 0 && i + 1 < argc))) {
+      // scan takes any number of paths; after "--" every argument is one.
+      if (strcmp(arg, "--") == 0)
+        while (++i < argc) out->inputs.push_back(argv[i]);
+      else out->inputs.push_back(arg);
+      if (!haveInput) out->input = out->inputs.front();
+      haveInput = true;
+      continue;
+    }
+    if (strcmp(arg, "--recursive") == 0 && command == CMD_SCAN) {
+      out->recursive = true;
+      continue;
+    }
     if (arg[0] != '-' || strcmp(arg, "-") == 0) {
       if (haveInput) return usageError(command, "one input only; a second one is", arg);
       out->input = arg;
@@ -301,9 +335,14 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } const options[] = {{"--box", D | ENGINE},    {"--reversal", D | ENGINE}, {"--from", D | ENGINE},
                          {"--to", D | ENGINE},     {"--method", D | ENGINE},   {"--folder", D | ENGINE},
                          {"--layout", D | ENGINE}, {"--scale", ENGINE},        {"--close", ENGINE},
-                         {"-o", D | C | T | S | P}, {"--output", D | C | T | S | P}, {"--keys", D},
-                         {"--format", D | C | S | P}, {"--width", T},           {"--color", T},
-                         {"--colour", T},          {"--since", S}};
+                         {"-o", D | C | T | S | N | P}, {"--output", D | C | T | S | N | P}, {"--keys", D}, {"--ticker", D},
+                         {"--format", D | C | S | N | P}, {"--width", T},           {"--color", T},
+                         {"--colour", T},          {"--since", S},
+                         {"--size", P},            {"--columns", P},           {"--last", P},
+                         {"--title", P},           {"--theme", P},
+                         {"--ticker-from", N},     {"--new-since", N},        {"--only", N},
+                         {"--sort", N},            {"--bullish-percent", N},  {"--versus", N | C | S | T},
+                         {"--jobs", N}};
     // Switches, which take no value.
     if (name == "--boxes" && command == CMD_COLUMNS && !value) {
       out->boxes = true;
@@ -372,27 +411,80 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } else if (name == "-o" || name == "--output") {
       out->output = value;
       if (out->output.empty()) return usageError(command, "the output is empty:", value);
+    } else if (name == "--ticker") {
+      out->ticker = value;
+      if (out->ticker.empty()) return usageError(command, "the ticker is empty:", value);
     } else if (name == "--keys") {
       if (!readKeys(value, &out->keys)) return usageError(command, "the keys are left, right, up and down, not", value);
     } else if (name == "--format") {
       struct F {
         const char* name;
         OutputFormat format;
-        bool draw;
-      } const formats[] = {{"png", FORMAT_PNG, true},
-                           {"pbm", FORMAT_PBM, true},
-                           {"svg", FORMAT_SVG, true},
-                           {"csv", FORMAT_CSV, false},
-                           {"json", FORMAT_JSON, false}};
+        int commands;
+      } const formats[] = {{"png", FORMAT_PNG, D | P}, {"pbm", FORMAT_PBM, D}, {"svg", FORMAT_SVG, D | P},
+                           {"pdf", FORMAT_PDF, P},     {"csv", FORMAT_CSV, C | S | N}, {"json", FORMAT_JSON, C | S | N},
+                           {"table", FORMAT_TABLE, N}};
       bool found = false;
       for (const F& f : formats)
-        if (strcmp(value, f.name) == 0 && f.draw == (command == CMD_DRAW)) {
+        if (strcmp(value, f.name) == 0 && (f.commands >> command & 1)) {
           out->format = f.format;
           found = true;
         }
       if (!found)
-        return usageError(command, command == CMD_DRAW ? "the format is png, pbm or svg, not" : "the format is csv or json, not",
+        return usageError(command,
+                          command == CMD_DRAW   ? "the format is png, pbm or svg, not"
+                          : command == CMD_PLOT ? "the format is png, svg or pdf, not"
+                          : command == CMD_SCAN ? "the format is table, csv or json, not"
+                                                : "the format is csv or json, not",
                           value);
+    } else if (name == "--size") {
+      char* end = nullptr;
+      const long w = strtol(value, &end, 10);
+      const long h = end && (*end == 'x' || *end == 'X') && isdigit(static_cast<unsigned char>(end[1])) ? strtol(end + 1, &end, 10) : 0;
+      if (!isdigit(static_cast<unsigned char>(*value)) || *end || w < PLOT_SIZE_MIN || w > PLOT_SIZE_MAX ||
+          h < PLOT_SIZE_MIN || h > PLOT_SIZE_MAX)
+        return usageError(command, "--size: the size is WxH, each from 100 to 16384 pixels, not", value);
+      if (w * h > PLOT_PIXELS_MAX) return usageError(command, "--size: at most 40,000,000 pixels in all, not", value);
+      out->plotWidth = static_cast<int>(w);
+      out->plotHeight = static_cast<int>(h);
+    } else if (name == "--columns" || name == "--last") {
+      char* end = nullptr;
+      const long n = strtol(value, &end, 10);
+      if (!isdigit(static_cast<unsigned char>(*value)) || *end || n < 1 || n > 1000000)
+        return usageError(command, name == "--last" ? "--last: the columns are a whole number from 1, not"
+                                                    : "--columns: the columns are a whole number from 1, not",
+                          value);
+      (name == "--last" ? out->lastColumns : out->plotColumns) = static_cast<int>(n);
+    } else if (name == "--title") {
+      out->title = value;
+    } else if (name == "--theme") {
+      if (strcmp(value, "light") == 0) out->dark = false;
+      else if (strcmp(value, "dark") == 0) out->dark = true;
+      else return usageError(command, "--theme: the theme is light or dark, not", value);
+    } else if (name == "--ticker-from") {
+      if (strcmp(value, "file") == 0) out->tickerFrom = TICKER_FROM_FILE;
+      else if (strcmp(value, "header") == 0) out->tickerFrom = TICKER_FROM_HEADER;
+      else return usageError(command, "--ticker-from: the ticker comes from file or header, not", value);
+    } else if (name == "--new-since") {
+      int date = parseDateOption(value);
+      if (!date) return usageError(command, "--new-since: not a date (YYYY-MM-DD, YYYYMMDD, M/D/YYYY or M/D/YY):", value);
+      out->newSinceDate = date;
+    } else if (name == "--only") {
+      if (strcmp(value, "buy") == 0) out->only = ONLY_BUY;
+      else if (strcmp(value, "sell") == 0) out->only = ONLY_SELL;
+      else if (strcmp(value, "new") == 0) out->only = ONLY_NEW;
+      else return usageError(command, "--only: the tickers wanted are buy, sell or new, not", value);
+    } else if (name == "--sort") {
+      out->sortField = value;  // the scan knows its fields
+      if (out->sortField.empty()) return usageError(command, "--sort: the field is empty:", value);
+    } else if (name == "--bullish-percent" || name == "--versus") {
+      (name == "--versus" ? out->versus : out->bullishFile) = value;
+      if (!*value) return usageError(command, "the file is empty:", value);
+    } else if (name == "--jobs") {
+      char* end = nullptr;
+      long n = strtol(value, &end, 10);
+      if (!*value || *end || n < 1 || n > 1024) return usageError(command, "--jobs: the threads are a whole number from 1 to 1024, not", value);
+      out->jobs = static_cast<int>(n);
     } else if (name == "--width") {
       char* end = nullptr;
       long w = strtol(value, &end, 10);
@@ -405,6 +497,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       else return usageError(command, "the colour is auto, always or never, not", value);
     }
   }
+  if (!haveInput && command == CMD_SCAN) return usageError(command, "no input: name the files or folders to scan", nullptr);
   if (!haveInput) return usageError(command, "no input: name a TICKER, a FILE or - for standard input", nullptr);
   if (out->boxSize == 0) out->boxSize = 1;
   if (out->reversal == 0) out->reversal = 3;
@@ -418,6 +511,8 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       return usageError(command, "--reversal: the reversal is a whole number of boxes from 1 to 1000, not", reversalText);
     out->reversalBoxes = static_cast<int>(r);
   }
+  if (out->plotColumns && out->plotWidth)
+    return usageError(command, "--size and --columns both set the picture's width; give one", nullptr);
   if (out->fromDate && out->toDate && out->toDate < out->fromDate)
     return usageError(command, "--to comes before --from", nullptr);
   return -1;

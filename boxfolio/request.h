@@ -13,7 +13,15 @@ enum Method { METHOD_HIGHLOW, METHOD_CLOSE, METHOD_LOWHIGH };
 // The scale the columns are built on: the chartist's (the pnf library's), or chart's own rules.
 enum ScaleChoice { SCALE_TRADITIONAL, SCALE_FIXED, SCALE_PERCENT, SCALE_ATR, SCALE_CHART };
 enum ColorMode { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
-enum OutputFormat { FORMAT_BY_NAME, FORMAT_PNG, FORMAT_PBM, FORMAT_SVG, FORMAT_CSV, FORMAT_JSON };
+enum OutputFormat { FORMAT_BY_NAME, FORMAT_PNG, FORMAT_PBM, FORMAT_SVG, FORMAT_CSV, FORMAT_JSON, FORMAT_PDF, FORMAT_TABLE };
+// scan: --only, --ticker-from.
+enum ScanOnly { ONLY_ALL, ONLY_BUY, ONLY_SELL, ONLY_NEW };
+enum TickerFrom { TICKER_FROM_FILE, TICKER_FROM_HEADER };
+
+// plot: the least and the most pixels of a picture's side, and the most in all (a frame of
+// 160 MB).
+constexpr int PLOT_SIZE_MIN = 100, PLOT_SIZE_MAX = 16384;
+constexpr long PLOT_PIXELS_MAX = 40000000;
 
 struct BoxRequest {
   Subcommand command;
@@ -33,10 +41,27 @@ struct BoxRequest {
   int sinceDate;          // signals --since: YYYYMMDD, 0 when not given
   Method method;
   std::vector<TrapKey> keys;  // draw: the scroll keys pressed after the first drawing
+  std::string ticker;     // draw --ticker: the name in the picture's header ("": the input's)
   std::string output;     // -o: "-" is standard output (the default of columns and text)
   OutputFormat format;
   int width;              // text: columns of the chart; 0: the terminal's, or 80
   ColorMode color;
+  // plot: the picture's size in pixels (0: 1600 x 900), or the columns it is as wide as
+  // (0: by the size); the newest columns shown (0: all); the title; the dark theme.
+  int plotWidth, plotHeight, plotColumns;
+  int lastColumns;
+  std::string title;
+  bool dark;
+  // scan
+  std::vector<std::string> inputs;  // every PATH (input is the first)
+  bool recursive;         // --recursive: folders' folders too
+  TickerFrom tickerFrom;  // --ticker-from
+  int newSinceDate;       // --new-since: YYYYMMDD, 0 when not given
+  ScanOnly only;          // --only
+  std::string sortField;  // --sort: a field's name, "-" before it for the largest first
+  std::string bullishFile;  // --bullish-percent: where the bullish percent goes ("": nowhere)
+  std::string versus;     // --versus: the benchmark's file ("": none)
+  int jobs;               // --jobs: 0 for the number of cores
 };
 
 // Reads argv[1..argc-1] (argv[0] is the subcommand's name). Returns -1 when the run should

@@ -197,13 +197,15 @@ bool chooseInput(const BoxRequest& request, InputChoice* c, std::string* message
 bool openChosen(const InputChoice& c, InputBytes* in, std::string* messages) {
   std::string why;
   if (openInput(c.host.c_str(), c.ticker, in, &why)) return true;
+  // A ticker's file as chart names it, then the path looked at, as chart's reports name it.
+  const std::string shown = c.ticker && c.host != c.file ? c.file + " (" + c.host + ")" : c.file;
   if (c.ticker && (why == "file not found" || why == "path not found"))
-    appendLine(messages, c.file,
+    appendLine(messages, shown,
                (": no price file for the ticker " + printableName(c.name.c_str()) + " (" + why +
                 "), and no file of that name")
                    .c_str());
   else
-    appendLine(messages, c.file, (": cannot be opened: " + why).c_str());
+    appendLine(messages, shown, (": cannot be opened: " + why).c_str());
   return false;
 }
 
@@ -508,54 +510,77 @@ LoadOptions loadOptionsOf(const BoxRequest& request) {
   return o;
 }
 
-bool streamPriceRows(const BoxRequest& request, RowVisit visit, void* context, PriceSource* out,
-                     std::string* messages) {
+bool openPriceInput(const BoxRequest& request, PriceInput* in, std::string* messages) {
+  closeInput(&in->bytes);
   InputChoice c;
   if (!chooseInput(request, &c, messages)) return false;
-  out->name = c.name;
-  out->file = c.file;
-  InputBytes in;
-  if (!openChosen(c, &in, messages)) return false;
-  LoadOptions options = loadOptionsOf(request);
-  const bool ok = streamBytes(c.file, in.data, in.size, c.layout, options, visit, context, out, messages);
-  closeInput(&in);
+  in->source = PriceSource{};
+  in->source.name = c.name;
+  in->source.file = c.file;
+  in->layout = c.layout;
+  return openChosen(c, &in->bytes, messages);
+}
+
+bool openPriceFileInput(const char* path, const LoadOptions& options, PriceInput* in, std::string* messages) {
+  closeInput(&in->bytes);
+  in->source = PriceSource{};
+  in->source.file = path;
+  in->source.name = std::strcmp(path, "-") == 0 ? "" : baseName(path);
+  in->layout = options.layout;
+  std::string why;
+  if (openInput(path, false, &in->bytes, &why)) return true;
+  appendLine(messages, in->source.file, (": cannot be opened: " + why).c_str());
+  return false;
+}
+
+bool streamPriceInput(PriceInput* in, const LoadOptions& options, RowVisit visit, void* context,
+                      std::string* messages) {
+  return streamBytes(in->source.file, in->bytes.data, in->bytes.size, in->layout, options, visit, context,
+                     &in->source, messages);
+}
+
+bool streamPriceRows(const BoxRequest& request, RowVisit visit, void* context, PriceSource* out,
+                     std::string* messages) {
+  PriceInput in;
+  const bool ok = openPriceInput(request, &in, messages) &&
+                  streamPriceInput(&in, loadOptionsOf(request), visit, context, messages);
+  *out = in.source;
   return ok;
 }
 
 bool streamPriceFile(const char* path, const LoadOptions& options, RowVisit visit, void* context, PriceSource* out,
                      std::string* messages) {
-  out->file = path;
-  out->name = std::strcmp(path, "-") == 0 ? "" : baseName(path);
-  InputBytes in;
-  std::string why;
-  if (!openInput(path, false, &in, &why)) {
-    appendLine(messages, out->file, (": cannot be opened: " + why).c_str());
-    return false;
-  }
-  const bool ok = streamBytes(out->file, in.data, in.size, options.layout, options, visit, context, out, messages);
-  closeInput(&in);
+  PriceInput in;
+  const bool ok = openPriceFileInput(path, options, &in, messages) &&
+                  streamPriceInput(&in, options, visit, context, messages);
+  *out = in.source;
   return ok;
 }
 
 bool loadPriceRows(const BoxRequest& request, PriceRows* out, std::string* messages) {
-  InputChoice c;
-  if (!chooseInput(request, &c, messages)) return false;
-  out->name = c.name;
-  out->file = c.file;
-  InputBytes in;
-  if (!openChosen(c, &in, messages)) return false;
-  startRows(out, in.size, true);
+  PriceInput in;
+  if (!openPriceInput(request, &in, messages)) {
+    static_cast<PriceSource&>(*out) = in.source;
+    return false;
+  }
+  startRows(out, in.bytes.size, true);
   Collect collect{out};
-  const bool ok = streamBytes(c.file, in.data, in.size, c.layout, loadOptionsOf(request), collectRow, &collect,
-                              out, messages);
-  closeInput(&in);
+  const bool ok = streamPriceInput(&in, loadOptionsOf(request), collectRow, &collect, messages);
+  static_cast<PriceSource&>(*out) = in.source;
   return ok;
 }
 
 bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out, std::string* messages) {
-  startRows(out, 0, false);
+  PriceInput in;
+  if (!openPriceFileInput(path, options, &in, messages)) {
+    static_cast<PriceSource&>(*out) = in.source;
+    return false;
+  }
+  startRows(out, in.bytes.size, true);
   Collect collect{out};
-  return streamPriceFile(path, options, collectRow, &collect, out, messages);
+  const bool ok = streamPriceInput(&in, options, collectRow, &collect, messages);
+  static_cast<PriceSource&>(*out) = in.source;
+  return ok;
 }
 
 bool loadSeries(const BoxRequest& request, DaySeries* out) {
@@ -576,4 +601,11 @@ bool loadSeries(const BoxRequest& request, DaySeries* out) {
   if (!ok) return false;
   applyRequest(request, out);
   return true;
+}
+
+bool streamPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, RowVisit visit,
+                      void* context, PriceSource* out, std::string* messages) {
+  out->file = name;
+  out->name = baseName(name);
+  return streamBytes(out->file, bytes, size, options.layout, options, visit, context, out, messages);
 }

@@ -98,12 +98,38 @@ bool loadPriceRows(const BoxRequest& request, PriceRows* out, std::string* messa
 bool streamPriceRows(const BoxRequest& request, RowVisit visit, void* context, PriceSource* out,
                      std::string* messages);
 
+// An input opened once and streamed as often as needed (an atr:N scale: a first pass for its
+// box, a second to chart; standard input too, which is read once): the bytes stay mapped
+// until it goes.
+struct PriceInput {
+  PriceSource source;          // name, file; kind, style, count, trueRanges of the last pass
+  InputBytes bytes;
+  Layout layout = LAYOUT_ANY;  // as the request or the settings file say
+};
+bool openPriceInput(const BoxRequest& request, PriceInput* in, std::string* messages);
+bool openPriceFileInput(const char* path, const LoadOptions& options, PriceInput* in, std::string* messages);
+// One pass over the rows with these options (the layout is the input's own).
+bool streamPriceInput(PriceInput* in, const LoadOptions& options, RowVisit visit, void* context,
+                      std::string* messages);
+template <class F>
+bool streamPriceInputWith(PriceInput* in, const LoadOptions& options, F&& f, std::string* messages) {
+  auto call = [](void* c, const pnf::Row& r, const RowPlace& p) -> bool {
+    return (*static_cast<std::remove_reference_t<F>*>(c))(r, p);
+  };
+  return streamPriceInput(in, options, call, &f, messages);
+}
+
 // A path alone (no ticker, no settings file): a price file in either layout or a CSV download.
 // No global state and nothing written anywhere but *out and *messages: a scan runs it on many
 // threads at once.
 bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out, std::string* messages);
 bool streamPriceFile(const char* path, const LoadOptions& options, RowVisit visit, void* context, PriceSource* out,
                      std::string* messages);
+// The same of bytes already read (`name` stands for the file in messages): a scan reads small
+// files into a buffer of its thread's, since mapping and unmapping a file a time takes the
+// process's address-space lock that every other thread's page faults wait on.
+bool streamPriceBytes(const char* name, const uint8_t* bytes, size_t size, const LoadOptions& options, RowVisit visit,
+                      void* context, PriceSource* out, std::string* messages);
 
 // The streaming loads with any callable (const pnf::Row&, const RowPlace&) -> bool.
 template <class F>

@@ -121,7 +121,13 @@ std::vector<std::pair<std::string, std::string>> statusFields(const ChartedInput
   appendLevelPrice(&v, chart.scale, a.reverseLevel);
   f.push_back({"reverse_price", v});
   v.clear();
-  appendPrice(&v, a.reverseDistance, levelDecimals(chart.scale, a.reverseLevel));
+  // The distance from the last close: in the decimals of the close or of the level, the more.
+  std::string close;
+  appendShortest(&close, chart.last.close);
+  const size_t dot = close.find('.');
+  const int closeDecimals = dot == std::string::npos ? 0 : static_cast<int>(close.size() - dot - 1);
+  const int levelPlaces = levelDecimals(chart.scale, a.reverseLevel);
+  appendPrice(&v, a.reverseDistance, closeDecimals > levelPlaces ? (closeDecimals > 8 ? 8 : closeDecimals) : levelPlaces);
   f.push_back({"reverse_distance", v});
   return f;
 }
@@ -306,6 +312,8 @@ int signalsMain(int argc, char** argv) {
   }
   ChartedInput input;
   if (!chartRequest(request, &input)) return 1;
+  if ((refuseOutputOverInput("signals", request.output, input.file) ||
+         (!request.versus.empty() && refuseOutputOverInput("signals", request.output, request.versus)))) return 2;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);

@@ -11,6 +11,7 @@
 #include "boxfolio/charting.h"
 #include "boxfolio/output.h"
 #include "boxfolio/pricetext.h"
+#include "common/report.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ bool builtText(const DaySeries& series, const BuiltColumns& built, const BoxRequ
   view.height = 0;
   view.maxRows = textRows(width);
   view.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS | SHOW_TREND | SHOW_STATUS;
-  if (!series.name.empty()) view.titleParts.push_back(series.name);
+  if (!series.name.empty()) view.titleParts.push_back(printableName(series.name.c_str()));
   view.titleParts.push_back("box " + titleNumber(request.boxSize));
   view.titleParts.push_back("reversal " + titleNumber(request.reversal));
   view.titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
@@ -192,10 +193,12 @@ bool builtText(const DaySeries& series, const BuiltColumns& built, const BoxRequ
 
 // The text of a chart on the library's scales, with its reading: the trend lines and the
 // status line.
-bool libraryText(const BoxRequest& request, int width, bool color, std::string* out) {
+bool libraryText(const BoxRequest& request, int width, bool color, std::string* out, bool* refused) {
   // Charted as the rows stream in: a text chart keeps no row of its own.
   ChartedInput input;
   if (!chartRequest(request, &input, true)) return false;
+  if ((*refused = (refuseOutputOverInput("text", request.output, input.file) ||
+         (!request.versus.empty() && refuseOutputOverInput("text", request.output, request.versus))))) return false;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);
@@ -206,7 +209,7 @@ bool libraryText(const BoxRequest& request, int width, bool color, std::string* 
   view.height = 0;
   view.maxRows = textRows(width);
   view.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS | SHOW_TREND | SHOW_STATUS;
-  if (!input.name.empty()) view.titleParts.push_back(input.name);
+  if (!input.name.empty()) view.titleParts.push_back(printableName(input.name.c_str()));
   view.titleParts.push_back(scaleName(input.chart.scale));
   view.titleParts.push_back("reversal " + std::to_string(input.chart.reversal));
   const pnf::Method m = input.chart.method;
@@ -229,7 +232,7 @@ int textMain(int argc, char** argv) {
   BoxRequest request;
   int status = parseRequest(CMD_TEXT, argc, argv, &request);
   if (status >= 0) return status;
-  const bool toTerminal = request.output == "-" && outputIsTerminal();
+  const bool toTerminal = namesStandardOutput(request.output) && outputIsTerminal();
   int width = request.width;
   if (width == 0) {
     width = toTerminal ? outputTerminalWidth() : 0;
@@ -243,12 +246,15 @@ int textMain(int argc, char** argv) {
   }
   std::string text;
   if (request.scale != SCALE_CHART) {
-    if (!libraryText(request, width, color, &text)) return 1;
+    bool refused = false;
+    if (!libraryText(request, width, color, &text, &refused)) return refused ? 2 : 1;
     return writeOutput(request.output, text) ? 0 : 1;
   }
   DaySeries series;
   BuiltColumns built;
-  if (!loadSeries(request, &series) || !buildSeriesColumns(series, request, TRACE_ALL, &built)) return 1;
+  if (!loadSeries(request, &series)) return 1;
+  if (refuseOutputOverInput("text", request.output, series.file)) return 2;
+  if (!buildSeriesColumns(series, request, TRACE_ALL, &built)) return 1;
   if (!builtText(series, built, request, width, color, &text)) return 1;
   return writeOutput(request.output, text) ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 namespace {
 
 const char HELP[] =
-    "usage: chart [--help | --version]\n"
+    "usage: chart [-h | --help | -V | --version]\n"
     "\n"
     "Draws point-and-figure charts of a ticker's daily prices in a terminal of\n"
     "80 x 25 or more. Everything is asked on screen: the ticker, the dates (RANDOM\n"
@@ -51,6 +51,7 @@ const char HELP[] =
     "   9 subscript out of range  a RANDOM file with prices on weekends too\n"
     "  53 file not found          no price file of that ticker (ASCII layout)\n"
     "  57 device I/O error        the system could not read or write the file\n"
+    "  58 file already exists     a file in the way of the new CORVALE\n"
     "  61 disk full               no room to write CORVALE or a new price file\n"
     "  62 input past end          a price file or CORVALE cut short, or ending\n"
     "                             in an empty line\n"

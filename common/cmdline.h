@@ -9,6 +9,12 @@
 const char* programVersion();
 
 // Returns -1 when the program should start (no arguments); otherwise the exit status to end
-// with: 0 after --help (helpText written to stdout) or --version ("<program> (boxfolio)
-// <version>"), 2 after a usage error (any other argument; the usage line goes to stderr).
+// with: 0 after --help or -h (helpText written to stdout) or --version or -V ("<program>
+// (boxfolio) <version>"), 2 after a usage error (any other argument; usageFailure's lines
+// go to stderr).
 int answerCommandLine(int argc, char** argv, const char* program, const char* helpText);
+
+// A usage error, in the one wording of the three programs: "<program>: [<command>: ]<what>
+// ['<arg>']", the argument's bytes that are no printable ASCII as \xNN, then the pointer
+// "<program> [<command> ]--help tells the options; see <program>(1)". Returns 2.
+int usageFailure(const char* program, const char* command, const char* what, const char* arg);

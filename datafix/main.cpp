@@ -8,7 +8,7 @@
 namespace {
 
 const char HELP[] =
-    "usage: datafix [--help | --version]\n"
+    "usage: datafix [-h | --help | -V | --version]\n"
     "\n"
     "Converts a ticker's price file between the ASCII (text) and the RANDOM\n"
     "(binary) layout, in a terminal of 80 x 25 or more. Everything is asked on\n"
@@ -41,6 +41,7 @@ const char HELP[] =
     "   6 overflow                a price too large for the RANDOM layout\n"
     "  53 file not found          no source text file of that ticker (R)\n"
     "  57 device I/O error        the system could not read or write the file\n"
+    "  58 file already exists     a file in the way of the new target file\n"
     "  61 disk full               no room for the target file\n"
     "  62 input past end          the source text file cut short, or ending in\n"
     "                             an empty line\n"

@@ -1,11 +1,14 @@
 # What the installation and the Debian package hold besides the programs:
 #   bin/chart, bin/datafix, bin/boxfolio
 #   share/man/man1/<program>.1.gz                  the manual pages, compressed (gzip -9n)
-#   share/doc/boxfolio/README.md                   the README
+#   share/doc/boxfolio/README.md                   the README of the installed programs
+#                                                  (packaging/README.installed.md)
 #   share/doc/boxfolio/README.data.md              where the real data come from
 #   share/doc/boxfolio/copyright                   the licences (made from LICENSE)
 #   share/doc/boxfolio/changelog.gz                packaging/deb/changelog, compressed
 #   share/doc/boxfolio/examples/{ascii,random}/    the demo data, made by demogen
+#   share/doc/boxfolio/examples/*.csv              the two CSV downloads of data/
+#   share/bash-completion/completions/boxfolio     boxfolio's bash completion
 # The package itself: bash tools/package.sh (boxfolio_<version>_<arch>.deb).
 include(GNUInstallDirs)
 find_program(PF_GZIP gzip REQUIRED)
@@ -50,10 +53,14 @@ string(REPLACE "\n" "\n " PF_LICENSE_BODY " ${PF_LICENSE}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/deb/copyright.in ${PF_PACKAGE_DIR}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
 
-install(FILES README.md ${PF_PACKAGE_DIR}/copyright ${PF_PACKAGE_DIR}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/README.installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES ${PF_PACKAGE_DIR}/copyright ${PF_PACKAGE_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES data/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.data.md)
 install(DIRECTORY ${PF_PACKAGE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES data/djia_close_1983-1999.csv data/msft_hlc_2000-2001.csv DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Where bash-completion looks for a command's completion when it is first completed.
+install(FILES packaging/boxfolio.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME boxfolio)
 
 set(CPACK_PACKAGE_NAME "boxfolio")
 set(CPACK_PACKAGE_VENDOR "boxfolio")
@@ -76,6 +83,8 @@ find_program(PF_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PF_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libcairo2, zlib1g")
 endif()
+# boxfolio plot's labels are in DejaVu Sans Mono (another monospaced font where it is not).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 include(CPack)

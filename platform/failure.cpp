@@ -13,6 +13,7 @@ const char* failureMeaning(int code) {
     case FAIL_BAD_FILE_MODE: return "bad file mode";
     case FAIL_FILE_ALREADY_OPEN: return "file already open";
     case FAIL_DEVICE_IO: return "device I/O error";
+    case FAIL_FILE_EXISTS: return "file already exists";
     case FAIL_DISK_FULL: return "disk full";
     case FAIL_INPUT_PAST_END: return "input past end";
     case FAIL_BAD_RECORD_NUMBER: return "bad record number";

@@ -11,6 +11,7 @@ enum FailureCode {
   FAIL_BAD_FILE_MODE = 54,
   FAIL_FILE_ALREADY_OPEN = 55,
   FAIL_DEVICE_IO = 57,
+  FAIL_FILE_EXISTS = 58,      // a file of the name is in the way
   FAIL_DISK_FULL = 61,
   FAIL_INPUT_PAST_END = 62,
   FAIL_BAD_RECORD_NUMBER = 63,

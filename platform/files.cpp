@@ -31,6 +31,7 @@ enum OpenHow {
   OPEN_READ_ONLY_FALLBACK,  // a record file that is only read: for reading alone where it may not be written
   OPEN_STREAM,              // text input that may be a pipe too
   OPEN_REPLACING,           // a new file that replaces the target at fileCommit (`replace`)
+  OPEN_STREAM_LITERAL,      // OPEN_STREAM, the name a host path taken as it is
 };
 
 constexpr int BUFFER_BYTES = 2730 * RECORD_LEN;  // 65,520: a whole number of records
@@ -244,7 +245,25 @@ static int openSlot(int slot, const char* name, SlotMode mode, OpenHow how = OPE
   presentBeforeBlocking();  // looking the name up and opening can block
   if (int e = hookOperation(HOOK_OPEN)) return failWith(e, name);
   char host[PATH_MAX];
-  if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) return failWithDetail(e, name, gMapDetail);
+  if (how == OPEN_STREAM_LITERAL) {
+    if (snprintf(host, sizeof host, "%s", name) >= static_cast<int>(sizeof host))
+      return failWithDetail(FAIL_BAD_FILE_NAME, name, "the name is too long");
+    if (!name[0]) return failWithDetail(FAIL_BAD_FILE_NAME, name, "the file name is empty");
+    how = OPEN_STREAM;
+    // A missing folder on the way is told apart from a missing file, as the mapping tells it.
+    struct stat st;
+    if (lstat(host, &st) != 0 && errno == ENOENT) {
+      char folder[PATH_MAX];
+      snprintf(folder, sizeof folder, "%s", host);
+      char* sep = strrchr(folder, '/');
+      if (sep && sep != folder) {
+        *sep = 0;
+        if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return failWith(FAIL_PATH_NOT_FOUND, name);
+      }
+    }
+  } else if (int e = mapFileName(name, mode != SLOT_INPUT, host, sizeof host)) {
+    return failWithDetail(e, name, gMapDetail);
+  }
   if (int e = hookOpenPath(host)) return failWith(e, name);
   int fd = -1;
   bool readOnly = false;
@@ -267,6 +286,7 @@ static int openSlot(int slot, const char* name, SlotMode mode, OpenHow how = OPE
 
 int fileOpenInput(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT); }
 int fileOpenInputStream(int slot, const char* name) { return openSlot(slot, name, SLOT_INPUT, OPEN_STREAM); }
+int fileOpenInputPath(int slot, const char* path) { return openSlot(slot, path, SLOT_INPUT, OPEN_STREAM_LITERAL); }
 int fileOpenOutput(int slot, const char* name) { return openSlot(slot, name, SLOT_OUTPUT); }
 int fileOpenRecord(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD); }
 int fileOpenRecordReading(int slot, const char* name) { return openSlot(slot, name, SLOT_RECORD, OPEN_READ_ONLY_FALLBACK); }

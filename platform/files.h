@@ -32,6 +32,9 @@ int fileOpenInput(int slot, const char* name);    // text for reading; 53 when m
 // program's input named on its command line, such as a process substitution); it is read
 // as it comes.
 int fileOpenInputStream(int slot, const char* name);
+// The same for a host path taken as it is: no drive, no backslashes, no matching of letter
+// case (the file arguments of a batch program, as any Unix tool takes them).
+int fileOpenInputPath(int slot, const char* path);
 // Text for writing. The text goes into a new file beside the target, which replaces the
 // target at fileClose once it is all on the disk: a target is never half written. Any
 // failure before, fileAbandon, or a signal that ends the program leaves the target as it

@@ -4,8 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,25 +71,222 @@ long partialPid(const char* name) {
   return *end == 0 && pid > 0 ? pid : 0;
 }
 
-// Removes the leftovers of writers that are gone: a partial file whose process no longer
-// exists and that no one holds locked. (A writer takes the lock right after it creates the
-// file, and its process exists as long as it writes.)
-void removeLeftovers(const char* folder) {
+// The first part of the new file's name for a target name: "." and the name, cut where a
+// long name would leave no room for the mark and the pid.
+void partialStem(const char* base, char* stem, size_t capacity) {
+  const size_t room = NAME_MAX - 32;
+  size_t n = strlen(base);
+  if (n > room) n = room;
+  snprintf(stem, capacity, ".%.*s", static_cast<int>(n), base);
+}
+
+// Removes the leftovers of earlier writers of this target that are gone: a new file of its
+// name, owned by this user, whose process no longer exists and that no one holds locked. (A
+// writer takes the lock right after it creates the file, and its process exists as long as
+// it writes.) Another user's files, and the new files of other targets, stay.
+void removeLeftovers(const char* folder, const char* base) {
+  char stem[NAME_MAX + 1];
+  partialStem(base, stem, sizeof stem);
+  const size_t stemLen = strlen(stem);
   DIR* d = opendir(folder);
   if (!d) return;
   int dfd = dirfd(d);
   while (struct dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, stem, stemLen) != 0 || strncmp(e->d_name + stemLen, PARTIAL_MARK, sizeof PARTIAL_MARK - 1) != 0)
+      continue;
     long pid = partialPid(e->d_name);
     if (pid == 0 || pid == static_cast<long>(getpid())) continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
     int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
       unlinkat(dfd, e->d_name, 0);
     close(fd);
   }
   closedir(d);
+}
+
+// The folder of a path ("." for a bare name, "/" for one in the root).
+void folderOf(const char* path, char* folder, size_t capacity) {
+  snprintf(folder, capacity, "%s", path);
+  char* sep = strrchr(folder, '/');
+  if (!sep) snprintf(folder, capacity, "%s", ".");
+  else if (sep == folder) sep[1] = 0;
+  else *sep = 0;
+}
+
+// Follows the symbolic links of path to the file they end at, which need not exist (a
+// dangling link is written through, as a shell's > writes through it). 0, or a failure.
+int resolveTarget(const char* path, char* out, size_t capacity) {
+  char at[PATH_MAX];
+  if (snprintf(at, sizeof at, "%s", path) >= static_cast<int>(sizeof at)) return fail(FAIL_BAD_FILE_NAME, "the name is too long");
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(at, &st) != 0) {
+      if (errno != ENOENT) return hostCodeOfErrno(errno);
+      // Missing: its folder (links and all) is resolved, the name kept.
+      char folder[PATH_MAX], real[PATH_MAX];
+      folderOf(at, folder, sizeof folder);
+      if (!realpath(folder, real)) return errno == ENOENT ? fail(FAIL_PATH_NOT_FOUND, "") : hostCodeOfErrno(errno);
+      const char* base = strrchr(at, '/');
+      base = base ? base + 1 : at;
+      int n = snprintf(out, capacity, "%s%s%s", real, strcmp(real, "/") == 0 ? "" : "/", base);
+      if (n < 0 || static_cast<size_t>(n) >= capacity) return fail(FAIL_BAD_FILE_NAME, "the name is too long");
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (!realpath(at, out)) return hostCodeOfErrno(errno);
+      return 0;
+    }
+    char link[PATH_MAX];
+    ssize_t n = readlink(at, link, sizeof link - 1);
+    if (n < 0) return hostCodeOfErrno(errno);
+    link[n] = 0;
+    char next[PATH_MAX];
+    if (link[0] == '/') {
+      snprintf(next, sizeof next, "%s", link);
+    } else {
+      char folder[PATH_MAX];
+      folderOf(at, folder, sizeof folder);
+      if (snprintf(next, sizeof next, "%s/%s", folder, link) >= static_cast<int>(sizeof next))
+        return fail(FAIL_BAD_FILE_NAME, "the name is too long");
+    }
+    memcpy(at, next, sizeof at);
+  }
+  return fail(FAIL_PATH_ACCESS, "a loop of symbolic links");
+}
+
+// Where the bytes of a target written in place are gathered: a file in memory, or an
+// unnamed one in /tmp; neither has a name to leave behind.
+int openAside() {
+  int fd = memfd_create("pf-replacement", MFD_CLOEXEC);
+  if (fd >= 0) return fd;
+  return open("/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+}
+
+// The permission bits a file made by open(..., 0666) gets from the umask.
+unsigned umaskedMode() {
+  mode_t m = umask(022);
+  umask(m);
+  return 0666u & ~static_cast<unsigned>(m);
+}
+
+constexpr char ACL_ACCESS[] = "system.posix_acl_access";
+constexpr char ACL_DEFAULT[] = "system.posix_acl_default";
+
+// A new file in a folder with a default ACL gets that ACL, limited by the mode it is made
+// with. The new file was made private (0600): it gets the ACL it would have had if made
+// as any program makes a file (0666). The ACL's stored form: a 4-byte version, then entries
+// of a 2-byte tag, 2-byte permissions and a 4-byte id.
+int inheritDefaultAcl(int fd, const char* folder, bool* had) {
+  *had = false;
+  unsigned char acl[4096];
+  ssize_t n = getxattr(folder, ACL_DEFAULT, acl, sizeof acl);
+  if (n < 0) return 0;  // none (or none readable): the umask rules
+  *had = true;
+  bool hasMask = false;
+  for (ssize_t at = 4; at + 8 <= n; at += 8)
+    if ((acl[at] | acl[at + 1] << 8) == 0x10) hasMask = true;
+  for (ssize_t at = 4; at + 8 <= n; at += 8) {
+    const unsigned tag = acl[at] | acl[at + 1] << 8;
+    // The owner's, the mask's (or the group's, when there is no mask) and the others'
+    // entries are limited by the mode; named entries by the mask.
+    if (tag == 0x01 || tag == 0x20 || tag == 0x10 || (tag == 0x04 && !hasMask)) acl[at + 2] &= 06;
+  }
+  if (fsetxattr(fd, ACL_ACCESS, acl, static_cast<size_t>(n), 0) != 0) return errno;
+  return 0;
+}
+
+// Gives the new file the target's extended attributes (its ACL too: system.posix_acl_access
+// holds it), and takes away any it got that the target has not (a folder's default ACL).
+// 0 or the errno of the attribute that could not be copied.
+int copyAttributes(int fd, const char* target) {
+  char names[16384], mine[16384];
+  ssize_t n = llistxattr(target, names, sizeof names);
+  if (n < 0) {
+    if (errno == ENOTSUP) n = 0;
+    else return errno;
+  }
+  ssize_t m = flistxattr(fd, mine, sizeof mine);
+  for (ssize_t at = 0; m > 0 && at < m; at += static_cast<ssize_t>(strlen(mine + at)) + 1) {
+    bool kept = false;
+    for (ssize_t t = 0; t < n; t += static_cast<ssize_t>(strlen(names + t)) + 1)
+      if (strcmp(names + t, mine + at) == 0) kept = true;
+    if (!kept && fremovexattr(fd, mine + at) != 0 && errno != ENODATA) return errno;
+  }
+  static char value[65536];
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(strlen(names + at)) + 1) {
+    ssize_t len = lgetxattr(target, names + at, value, sizeof value);
+    if (len < 0) {
+      if (errno == ENODATA) continue;  // gone meanwhile
+      return errno;
+    }
+    if (fsetxattr(fd, names + at, value, static_cast<size_t>(len), 0) != 0) return errno;
+  }
+  return 0;
+}
+
+char gInPlaceReason[96];
+
+// Writes the gathered bytes of `from` into the target, open at r->targetFd: the room first,
+// then the bytes, then the end cut to the new length, then the disk. 0 or a failure.
+int writeInPlace(ReplaceFile* r, int from) {
+  struct stat st;
+  if (fstat(from, &st) != 0) return hostCodeOfErrno(errno);
+  const off_t size = st.st_size;
+  // The room for every byte, taken before the first one changes; a file system that
+  // cannot take room ahead is written as it is.
+  while (size > 0 && fallocate(r->targetFd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) break;
+    return hostCodeOfErrno(errno);
+  }
+  static char buf[65536];
+  for (off_t at = 0; at < size;) {
+    ssize_t got = pread(from, buf, sizeof buf, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return hostCodeOfErrno(got < 0 ? errno : EIO);
+    for (ssize_t done = 0; done < got;) {
+      ssize_t w = pwrite(r->targetFd, buf + done, static_cast<size_t>(got - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        int code = hostCodeOfErrno(w < 0 ? errno : ENOSPC);
+        char said[sizeof gDetail];
+        snprintf(said, sizeof said, "%s", gDetail);
+        const char* cut = "written in place, the file is cut part-way";
+        if (said[0]) snprintf(gDetail, sizeof gDetail, "%.100s; %s", said, cut);
+        else snprintf(gDetail, sizeof gDetail, "%s", cut);
+        return code;
+      }
+      done += w;
+    }
+    at += got;
+  }
+  if (ftruncate(r->targetFd, size) != 0) return hostCodeOfErrno(errno);
+  if (fsync(r->targetFd) != 0 && errno != EINVAL) return hostCodeOfErrno(errno);
+  return 0;
+}
+
+// The file aside of a target written in place; on a failure the target is closed again.
+int openAsideFor(ReplaceFile* r) {
+  r->fd = openAside();
+  if (r->fd >= 0) return 0;
+  int code = hostCodeOfErrno(errno);
+  close(r->targetFd);
+  r->targetFd = -1;
+  return code;
+}
+
+void clearReplace(ReplaceFile* r) {
+  r->fd = -1;
+  r->targetFd = -1;
+  r->registry = -1;
+  r->partial[0] = 0;
+  r->inPlace[0] = 0;
+  r->existed = false;
+  r->mode = 0;
+  r->uid = r->gid = 0;
 }
 
 }  // namespace
@@ -94,6 +295,8 @@ int hostCodeOfErrno(int err) {
   gDetail[0] = 0;
   switch (err) {
     case ENOENT: return FAIL_FILE_NOT_FOUND;
+    case EEXIST: return fail(FAIL_FILE_EXISTS, "a file of the name is in the way");
+    case EBUSY: return fail(FAIL_PATH_ACCESS, "busy: a mount point, or a file in use");
     case ENOTDIR: return FAIL_PATH_NOT_FOUND;
     case EACCES: case EPERM: return FAIL_PERMISSION_DENIED;
     case EROFS: return fail(FAIL_PERMISSION_DENIED, "a read-only file system");
@@ -152,62 +355,90 @@ int hostOpenRegular(const char* path, HostAccess access, bool create, int* fdOut
 
 bool replacePartialName(const char* name) { return partialPid(name) != 0; }
 
+const char* replaceInPlaceReason() { return gInPlaceReason; }
+
 int replaceOpen(ReplaceFile* r, const char* target) {
   gDetail[0] = 0;
-  r->fd = -1;
-  r->registry = -1;
-  r->partial[0] = 0;
-  // The file a symbolic link names is the one replaced, as writing through the link would.
+  clearReplace(r);
+  if (int e = resolveTarget(target, r->target, sizeof r->target)) return e;
   struct stat st;
-  bool exists = stat(target, &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode);
-    // A file the user may not write stays as it is, though its folder would let a new file
-    // take its name: replacing it is writing it.
-    if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) return hostCodeOfErrno(errno);
-    if (!realpath(target, r->target)) return hostCodeOfErrno(errno);
-  } else if (errno != ENOENT) {
-    return hostCodeOfErrno(errno);
-  } else if (snprintf(r->target, sizeof r->target, "%s", target) >= static_cast<int>(sizeof r->target)) {
-    return fail(FAIL_BAD_FILE_NAME, "the name is too long");
-  }
-  // The folder and the name of the target.
+  r->existed = stat(r->target, &st) == 0;
+  if (!r->existed && errno != ENOENT) return hostCodeOfErrno(errno);
   char folder[PATH_MAX];
-  snprintf(folder, sizeof folder, "%s", r->target);
+  folderOf(r->target, folder, sizeof folder);
   const char* base = strrchr(r->target, '/');
   base = base ? base + 1 : r->target;
-  char* sep = strrchr(folder, '/');
-  if (!sep) snprintf(folder, sizeof folder, "%s", ".");
-  else if (sep == folder) sep[1] = 0;
-  else *sep = 0;
-  removeLeftovers(folder);
+  // What the new file must keep of the old one, and whether a rename can keep it.
+  if (r->existed) {
+    if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode);
+    r->mode = st.st_mode & 07777;
+    r->uid = st.st_uid;
+    r->gid = st.st_gid;
+    // A file the user may not write stays as it is, though its folder would let a new file
+    // take its name: replacing it is writing it.
+    int fd = open(r->target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return hostCodeOfErrno(errno);
+    r->targetFd = fd;
+    struct stat fs;
+    if (st.st_nlink > 1) snprintf(r->inPlace, sizeof r->inPlace, "it has %lu links", static_cast<unsigned long>(st.st_nlink));
+    else if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0)
+      snprintf(r->inPlace, sizeof r->inPlace, "its folder may not be written");
+    else if (stat(folder, &fs) == 0 && fs.st_dev != st.st_dev)
+      snprintf(r->inPlace, sizeof r->inPlace, "it is a mount point");
+  } else {
+    r->mode = umaskedMode();
+  }
+  if (r->inPlace[0]) return openAsideFor(r);
+  if (r->targetFd >= 0) {
+    close(r->targetFd);
+    r->targetFd = -1;
+  }
+  removeLeftovers(folder, base);
 
-  // ".<name>.pf-partial.<pid>", or ".pf-partial.<pid>" for a name too long to take it.
+  // ".<name>.pf-partial.<pid>", the name cut short where it is too long to take the rest.
   const char* slash = strcmp(folder, "/") == 0 ? "" : "/";
-  long pid = static_cast<long>(getpid());
-  bool longName = strlen(base) + 32 > NAME_MAX;
-  int n = longName ? snprintf(r->partial, sizeof r->partial, "%s%s%s%ld", folder, slash, PARTIAL_MARK, pid)
-                   : snprintf(r->partial, sizeof r->partial, "%s%s.%s%s%ld", folder, slash, base, PARTIAL_MARK, pid);
+  char stem[NAME_MAX + 1];
+  partialStem(base, stem, sizeof stem);
+  int n = snprintf(r->partial, sizeof r->partial, "%s%s%s%s%ld", folder, slash, stem, PARTIAL_MARK,
+                   static_cast<long>(getpid()));
   if (n < 0 || n >= static_cast<int>(sizeof r->partial)) return fail(FAIL_BAD_FILE_NAME, "the name is too long");
 
   // Registered before it exists, so that no moment passes in which a signal would leave it.
   r->registry = registerPartial(r->partial);
-  unlink(r->partial);  // one of this process's own, from a writer it never finished
-  // Read and write: a record file is read back window by window while it is written.
-  int fd = open(r->partial, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // One of this process's own, from a writer it never finished (another user's file of the
+  // name is not this process's to remove: the open below names it).
+  struct stat old;
+  if (lstat(r->partial, &old) == 0 && old.st_uid == geteuid() && S_ISREG(old.st_mode)) unlink(r->partial);
+  // Only its owner can open it, whatever the umask, until the commit gives it the target's
+  // mode. Read and write: a record file is read back window by window while it is written.
+  int fd = open(r->partial, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    int code = hostCodeOfErrno(errno);
+    int err = errno;
+    int code = hostCodeOfErrno(err);
+    if (err == EEXIST) snprintf(gDetail, sizeof gDetail, "another file has the new file's name %.100s", stem);
     unregisterPartial(r->registry);
-    r->registry = -1;
-    r->partial[0] = 0;
+    clearReplace(r);
     return code;
   }
   flock(fd, LOCK_EX | LOCK_NB);  // the mark of a live writer (see removeLeftovers)
-  if (exists) {
-    // The new file takes the old one's permissions and, where allowed, its owner.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+  // The owner and group now, while the mode keeps everyone else out: where this user
+  // cannot give them, the target is written in place instead.
+  if (r->existed && (st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    int err = errno;
+    close(fd);
+    unlink(r->partial);
+    unregisterPartial(r->registry);
+    r->registry = -1;
+    r->partial[0] = 0;
+    if (err != EPERM) {
+      int code = hostCodeOfErrno(err);
+      snprintf(gDetail, sizeof gDetail, "the new file could not take the old one's mode, owner or ACL: %s", strerror(err));
+      return code;
     }
-    fchmod(fd, st.st_mode & 07777);
+    snprintf(r->inPlace, sizeof r->inPlace, "its owner or group is not this user's to give");
+    r->targetFd = open(r->target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (r->targetFd < 0) return hostCodeOfErrno(errno);
+    return openAsideFor(r);
   }
   r->fd = fd;
   return 0;
@@ -215,55 +446,146 @@ int replaceOpen(ReplaceFile* r, const char* target) {
 
 void replaceAbandon(ReplaceFile* r) {
   if (r->fd >= 0) close(r->fd);
+  if (r->targetFd >= 0) close(r->targetFd);
   r->fd = -1;
+  r->targetFd = -1;
   if (r->partial[0]) unlink(r->partial);
   r->partial[0] = 0;
   unregisterPartial(r->registry);
   r->registry = -1;
 }
 
+namespace {
+
+// The new file takes what the target had (or, for a new target, what a new file gets):
+// extended attributes, ACLs among them, then the mode. 0; the errno of a step that
+// failed, with *onlyInPlace when the target's attributes can be kept only in place.
+int giveAttributes(ReplaceFile* r, bool* onlyInPlace) {
+  *onlyInPlace = false;
+  if (r->existed) {
+    if (int err = copyAttributes(r->fd, r->target)) {
+      *onlyInPlace = err == EPERM || err == ENOTSUP || err == EACCES;
+      return err;
+    }
+  } else {
+    char folder[PATH_MAX];
+    folderOf(r->target, folder, sizeof folder);
+    bool hadDefault = false;
+    if (int err = inheritDefaultAcl(r->fd, folder, &hadDefault)) return err;
+    if (hadDefault) return 0;  // the ACL set the mode
+  }
+  if (fchmod(r->fd, r->mode) != 0) return errno;
+  return 0;
+}
+
+// The target, which the new file cannot replace, written in place from it.
+int commitInPlaceFrom(ReplaceFile* r, const char* why) {
+  if (r->targetFd < 0) {
+    r->targetFd = open(r->target, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (r->targetFd < 0) return hostCodeOfErrno(errno);
+  }
+  if (why != r->inPlace) snprintf(r->inPlace, sizeof r->inPlace, "%s", why);
+  // A signal that ends the program waits until the bytes are all in: written in place,
+  // the file has no old copy to fall back on.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  int code = writeInPlace(r, r->fd);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (code == 0) snprintf(gInPlaceReason, sizeof gInPlaceReason, "%s", r->inPlace);
+  return code;
+}
+
+}  // namespace
+
 // Flushes the new file to the disk and closes it; gives it the target's name by a rename,
-// or (onlyIfAbsent) by a link that fails when the name is taken (*taken false then).
+// or (onlyIfAbsent) by a link that fails when the name is taken (*taken false then). A
+// target written in place gets the bytes instead.
 static int commitPartial(ReplaceFile* r, bool onlyIfAbsent, bool* taken) {
   gDetail[0] = 0;
+  gInPlaceReason[0] = 0;
   if (taken) *taken = false;
   if (r->fd < 0) return fail(FAIL_BAD_FILE_MODE, "");
-  if (fsync(r->fd) != 0 && errno != EINVAL) {
-    int code = hostCodeOfErrno(errno);
+  if (r->inPlace[0]) {
+    int code = commitInPlaceFrom(r, r->inPlace);
     replaceAbandon(r);
+    if (code == 0 && taken) *taken = true;
     return code;
   }
-  int closed = close(r->fd);
-  int closeErr = errno;
-  r->fd = -1;
-  if (closed != 0 && closeErr != EINTR) {
-    int code = hostCodeOfErrno(closeErr);
+  bool onlyInPlace = false;
+  if (int err = giveAttributes(r, &onlyInPlace)) {
+    if (!onlyInPlace) {
+      int code = hostCodeOfErrno(err);
+      snprintf(gDetail, sizeof gDetail, "the new file could not take the old one's mode, owner or ACL: %s", strerror(err));
+      replaceAbandon(r);
+      return code;
+    }
+    int code = commitInPlaceFrom(r, "its extended attributes cannot be given to a new file");
+    replaceAbandon(r);
+    if (code == 0 && taken) *taken = true;
+    return code;
+  }
+  if (fsync(r->fd) != 0 && errno != EINVAL) {
+    int code = hostCodeOfErrno(errno);
     replaceAbandon(r);
     return code;
   }
   if (onlyIfAbsent) {
     if (link(r->partial, r->target) != 0) {
       int err = errno;
-      replaceAbandon(r);
-      return err == EEXIST ? 0 : hostCodeOfErrno(err);
+      if (err == EEXIST) {
+        replaceAbandon(r);
+        return 0;
+      }
+      // A file system without hard links: a rename that refuses to replace, else a new
+      // file of the name made only if it is not there.
+      if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+        if (renameat2(AT_FDCWD, r->partial, AT_FDCWD, r->target, RENAME_NOREPLACE) == 0) {
+          r->partial[0] = 0;
+        } else if (errno == EEXIST) {
+          replaceAbandon(r);
+          return 0;
+        } else {
+          r->targetFd = open(r->target, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, r->mode);
+          if (r->targetFd < 0) {
+            int e2 = errno;
+            replaceAbandon(r);
+            return e2 == EEXIST ? 0 : hostCodeOfErrno(e2);
+          }
+          int code = commitInPlaceFrom(r, "its file system has no hard links");
+          replaceAbandon(r);
+          if (code == 0 && taken) *taken = true;
+          return code;
+        }
+      } else {
+        replaceAbandon(r);
+        return hostCodeOfErrno(err);
+      }
+    } else {
+      unlink(r->partial);
     }
-    unlink(r->partial);
   } else if (rename(r->partial, r->target) != 0) {
-    int code = hostCodeOfErrno(errno);
+    int err = errno;
+    // A bind-mounted file, or one on another file system than its folder's: it is written
+    // in place.
+    if (err == EBUSY || err == EXDEV) {
+      int code = commitInPlaceFrom(r, "it is a mount point");
+      replaceAbandon(r);
+      return code;
+    }
+    int code = hostCodeOfErrno(err);
     replaceAbandon(r);
     return code;
   }
+  close(r->fd);
+  r->fd = -1;
   if (taken) *taken = true;
   unregisterPartial(r->registry);
   r->registry = -1;
   r->partial[0] = 0;
   // The rename itself reaches the disk with the folder.
   char folder[PATH_MAX];
-  snprintf(folder, sizeof folder, "%s", r->target);
-  char* sep = strrchr(folder, '/');
-  if (sep == folder) sep[1] = 0;
-  else if (sep) *sep = 0;
-  else snprintf(folder, sizeof folder, "%s", ".");
+  folderOf(r->target, folder, sizeof folder);
   int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);

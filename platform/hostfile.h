@@ -6,11 +6,20 @@
 //   hostOpenRegular    opens only a regular file: a FIFO, a device or a folder is refused
 //                      before anything could block on it, with the kind named.
 //   ReplaceFile        a file written whole: the bytes go into a new file beside the
-//                      target, which replaceCommit flushes to the disk and renames over the
-//                      target. The target is at every moment the old file or the whole new
-//                      one. A signal that ends the program removes the new file
+//                      target, which only its owner can open while it is written; replaceCommit
+//                      gives it the target's owner, group, extended attributes (the ACLs among
+//                      them) and mode, flushes it to the disk and renames it over the target.
+//                      The target is at every moment the old file or the whole new one. A
+//                      signal that ends the program removes the new file
 //                      (replaceAbandonAllNow); the leftover of a killed writer is found by its
-//                      name and its lock and removed by the next replaceOpen in its folder.
+//                      name, its owner and its lock and removed by the next replaceOpen of
+//                      the same target.
+//                      Where a rename would lose what the target is (a file of several links,
+//                      an owner or group this user cannot give, a folder this user may not
+//                      write, a mount point, attributes that cannot be copied), the bytes are
+//                      gathered aside and written into the target itself at the commit, its
+//                      room taken first so that a full disk refuses the write before any byte
+//                      changes; replaceInPlaceReason tells why.
 //   hostLockExclusive  the advisory lock (flock) of a writer that updates a file in place,
 //                      so that two writers never interleave.
 //
@@ -40,8 +49,13 @@ int hostOpenRegular(const char* path, HostAccess access, bool create, int* fd, b
 struct ReplaceFile {
   int fd;                    // the new file, open for writing; -1 when none
   int registry;              // its entry in the table the signal handlers clear
-  char target[PATH_MAX];     // the file it will replace (a symbolic link resolved)
-  char partial[PATH_MAX];    // the new file, in the target's folder
+  char target[PATH_MAX];     // the file it will replace (symbolic links resolved, a dangling one too)
+  char partial[PATH_MAX];    // the new file, in the target's folder ("" when the bytes are gathered aside)
+  int targetFd;              // in place: the target, open for writing; else -1
+  bool existed;              // the target was there at replaceOpen
+  unsigned mode;             // its permission bits (the ones a new file gets when it was not there)
+  unsigned uid, gid;         // its owner and group
+  char inPlace[96];          // why the target is written in place ("" when it is replaced)
 };
 
 // Starts a new file for target (which must be a regular file or missing).
@@ -54,6 +68,9 @@ int replaceCommit(ReplaceFile* r);
 int replaceCommitIfAbsent(ReplaceFile* r, bool* taken);
 // Removes the new file; the target stays as it was.
 void replaceAbandon(ReplaceFile* r);
+// Why the last commit wrote its target in place ("it has 2 links"), "" when it renamed a new
+// file over it.
+const char* replaceInPlaceReason();
 // Removes every new file not yet committed. Async-signal-safe: for the handlers of the
 // signals that end the program.
 void replaceAbandonAllNow();

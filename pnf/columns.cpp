@@ -3,9 +3,11 @@
 // Wherever the chart stands, only two levels can move it: the next one up and the next one
 // down (an X column's next box and its reversal, or an O column's). The builder keeps them
 // with a price for each below (above) which no price reaches them, so a row between the two
-// moves nothing and costs two comparisons. Only a row that crosses one computes levels, and
-// it steps from the level it crossed, with the level prices it needs kept in a small table,
-// so a percent scale calls pow when the chart first comes near a level, not at every row.
+// moves nothing and costs one test of its prices. Only a row that crosses one looks for the
+// level it reaches: from the price and the box there, sure at once for a price well inside a
+// box, and stepped to from the nearest guess for one on or near a level. The level prices it
+// needs are kept in a small table, so a percent scale calls pow when the chart first comes
+// near a level, and log only for a jump of many boxes.
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -58,8 +60,8 @@ constexpr int kSteps = 8;
 constexpr double kFar = static_cast<double>(LEVEL_LIMIT);
 
 // The thresholds once the chart stands at level `end` in the given phase, and what finding
-// the level a price reaches beyond them needs: the box there (as its inverse), a price
-// inside it, and how near its ends a price must not be for the box to be sure.
+// the level a price reaches beyond them needs: the box there (as its inverse), and how near
+// its ends a price must not be for the box to be sure.
 template <ScaleKind K>
 [[gnu::always_inline]] inline void aim(Builder* b, Phase phase, Level end) {
   b->phase = phase;
@@ -71,18 +73,12 @@ template <ScaleKind K>
   b->downPrice = price<K>(b, down);
   b->upCut = upCut(b->upPrice);
   b->downCut = downCut(b->downPrice);
-  if constexpr (K == ScaleKind::Fixed) {
-    const double half = b->chart.scale.box / 2;  // upStep and downStep are 1 / box throughout
-    b->upMid = b->upPrice + half;
-    b->downMid = b->downPrice - half;
-  } else {
+  if constexpr (K != ScaleKind::Fixed) {  // (on a fixed scale upStep and downStep are 1 / box throughout)
     const double above = price<K>(b, up + 1), below = price<K>(b, down - 1);
     b->upStep = 1 / (above - b->upPrice);
-    b->upMid = b->upPrice + (above - b->upPrice) / 2;
     b->upMargin = 4e-9 * std::fmax(std::fabs(above), std::fabs(b->upPrice)) * b->upStep + 1e-9;
     b->downBase = below;
     b->downStep = 1 / (b->downPrice - below);
-    b->downMid = below + (b->downPrice - below) / 2;
     b->downMargin = 4e-9 * std::fmax(std::fabs(below), std::fabs(b->downPrice)) * b->downStep + 1e-9;
   }
 }
@@ -131,14 +127,11 @@ template <ScaleKind K>
   return k;
 }
 
-// up(p) for a p at or above b->upCut (hit), below b->upLevel when it does not reach it. A
-// side not hit is given a price inside the box above its threshold instead, so that it
-// costs what a side hit does and picks no branch; its answer means nothing. The usual
+// up(p) for a p at or above b->upCut: below b->upLevel when p does not reach it. The usual
 // answer is sure without stepping: a price well inside a box (of any number on a fixed
-// scale; the threshold's own on the others).
+// scale; the one beyond the threshold on the others).
 template <ScaleKind K>
-[[gnu::always_inline]] inline Level upOf(Builder* b, double p, bool hit) {
-  const double q = hit ? p : b->upMid;
+[[gnu::always_inline]] inline Level upOf(Builder* b, double q) {
   if constexpr (K == ScaleKind::Fixed) {
     const double g = q * b->upStep;
     if (g < kFar && g > -kFar) {
@@ -153,10 +146,9 @@ template <ScaleKind K>
   return upExact<K>(b, q);
 }
 
-// down(p) for a p at or below b->downCut (hit), above b->downLevel when it does not reach it.
+// down(p) for a p at or below b->downCut: above b->downLevel when p does not reach it.
 template <ScaleKind K>
-[[gnu::always_inline]] inline Level downOf(Builder* b, double p, bool hit) {
-  const double q = hit ? p : b->downMid;
+[[gnu::always_inline]] inline Level downOf(Builder* b, double q) {
   if constexpr (K == ScaleKind::Fixed) {
     const double g = q * b->downStep;
     if (g < kFar && g > -kFar) {
@@ -190,14 +182,12 @@ template <ScaleKind K>
 }
 
 // One move of the chart by the prices hi (read going up) and lo (going down): false when the
-// level it would reach lies beyond the limit (nothing changed then).
-//
-// Both sides are looked at, and the one to take chosen after: whether a row extends or reverses a column is as hard to foresee
-// as whether it moves at all, so the choice is made by selection rather than by branches.
+// level it would reach lies beyond the limit (nothing changed then). Both sides are looked
+// at, and the one to take chosen after by the method's order.
 template <ScaleKind K>
 [[gnu::always_inline]] inline bool move(Builder* b, double hi, double lo, int64_t row, Time time) {
   const bool upHit = hi >= b->upCut, downHit = lo <= b->downCut;
-  const Level kUp = upOf<K>(b, hi, upHit), kDown = downOf<K>(b, lo, downHit);
+  const Level kUp = upHit ? upOf<K>(b, hi) : 0, kDown = downHit ? downOf<K>(b, lo) : 0;
   const bool upOk = upHit & (kUp >= b->upLevel), downOk = downHit & (kDown <= b->downLevel);
   // highlow extends first, lowhigh reverses first; in the first box, up or down first.
   const bool upFirst = (b->phase != Phase::Falling) == (b->chart.method != Method::LowHigh);
@@ -306,24 +296,28 @@ bool valid(const Row& row, const Lanes& l) {
 // alone, the count of rows and the last row being set when a row moves the chart and at the
 // end.
 template <ScaleKind K, bool ByClose>
-void feedAll(Builder* b, std::span<const Row> rows) {
+[[gnu::flatten]] void feedAll(Builder* b, std::span<const Row> rows) {
   Lanes l = lanesOf(b);
-  const size_t n = rows.size();
-  for (size_t i = 0; i < n; i++) {
+  size_t i = 0;
+  for (; i < rows.size(); i++) {
     const Row& row = rows[i];
     if (quiet<ByClose>(row, l)) [[likely]] continue;
     b->chart.rows = static_cast<int64_t>(i);
     if (!valid(row, l)) [[unlikely]] {
       refuse(b, row);
-      return;
+      break;
     }
-    if (!feedMove<K>(b, row)) return;
+    if (b->phase == Phase::NoRow) [[unlikely]] {
+      if (!feedFirst<K>(b, row)) break;
+    } else if (!move<K>(b, ByClose ? row.close : row.high, ByClose ? row.close : row.low, static_cast<int64_t>(i),
+                        row.time)) {
+      break;
+    }
     l = lanesOf(b);
   }
-  if (n > 0) {
-    b->chart.rows = static_cast<int64_t>(n);
-    b->chart.last = rows[n - 1];
-  }
+  // The rows fed: all of them, or those before the one refused.
+  b->chart.rows = static_cast<int64_t>(i);
+  b->chart.last = i > 0 ? rows[i - 1] : Row{};
 }
 
 template <ScaleKind K>
@@ -348,9 +342,12 @@ void builderStart(Builder* b, const Scale& scale, Method method, int reversal) {
   b->first = 0;
   b->firstTime = 0;
   b->floorPrice = scale.kind == ScaleKind::Percent ? 0 : -kInf;
-  if (scale.kind == ScaleKind::Fixed) b->upStep = b->downStep = 1 / scale.box;
-  if (scale.kind == ScaleKind::Fixed) b->levels.clear();
-  else b->levels.assign(kLevelSlots, Builder::LevelSlot{kNoLevel, 0});
+  if (scale.kind == ScaleKind::Fixed) {
+    b->upStep = b->downStep = 1 / scale.box;
+    b->levels.clear();
+  } else {
+    b->levels.assign(kLevelSlots, Builder::LevelSlot{kNoLevel, 0});
+  }
   aimNowhere(b);
 }
 

@@ -147,11 +147,10 @@ struct Builder {
   Level upLevel = 0, downLevel = 0;
   double upCut = 0, downCut = 0;
   double upPrice = 0, downPrice = 0;  // L(upLevel), L(downLevel)
-  // What finding the level a price reaches beyond them needs: 1 / the box beyond each, a
-  // price inside that box, the price below it (down), and how near a box's ends a price must
-  // not be for its box to be sure.
-  double upStep = 0, downStep = 0;
-  double upMid = 0, downMid = 0, downBase = 0;
+  // What finding the level a price reaches beyond them needs: 1 / the box beyond each, the
+  // price below that box (down), and how near a box's ends a price must not be for its box
+  // to be sure.
+  double upStep = 0, downStep = 0, downBase = 0;
   double upMargin = 0, downMargin = 0;
   double floorPrice = 0;  // a price must be above it (0 on a percent scale)
   // The prices of the levels looked at lately (traditional and percent scales), by k modulo

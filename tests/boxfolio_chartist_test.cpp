@@ -175,3 +175,28 @@ TEST(BoxfolioChartist, EngineOptionsThatAreNoValuesAreUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// --versus charts 100 x close / the benchmark's close over the times both have (a benchmark
+// close of 0 left out), with the close method, in columns, signals and text alike.
+TEST(BoxfolioChartist, RelativeStrengthAgainstABenchmark) {
+  rely::Workdir dir;
+  put("a.csv", "Date,Close\n2024-01-02,10\n2024-01-03,11\n2024-01-04,12\n2024-01-05,13\n2024-01-08,14\n2024-01-09,9\n");
+  put("b.csv", "Date,Close\n2024-01-02,100\n2024-01-04,100\n2024-01-05,0\n2024-01-08,100\n2024-01-09,50\n2024-01-10,50\n");
+  const boxrun::Run r = boxfolio({"columns", "a.csv", "--versus", "b.csv", "--box", "1", "--boxes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "column,direction,price,time\n"
+            "1,X,10,2024-01-02\n1,X,11,2024-01-04\n1,X,12,2024-01-04\n1,X,13,2024-01-08\n1,X,14,2024-01-08\n"
+            "1,X,15,2024-01-09\n1,X,16,2024-01-09\n1,X,17,2024-01-09\n1,X,18,2024-01-09\n");
+  const boxrun::Run t = boxfolio({"text", "a.csv", "--versus", "b.csv", "--box", "1", "--width", "60"});
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.out.substr(0, 7), "a vs b ");
+  EXPECT_EQ(boxfolio({"signals", "a.csv", "--versus", "b.csv", "--box", "1"}).status, 0);
+  const boxrun::Run missing = boxfolio({"columns", "a.csv", "--versus", "nothing.csv"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("nothing.csv"), std::string::npos) << missing.err;
+}
+
+}  // namespace

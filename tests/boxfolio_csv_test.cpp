@@ -2,7 +2,9 @@
 // (dates with times, zones, Unix timestamps, null rows, the close columns), and hostile files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,6 +95,9 @@ TEST(CsvRead, HeaderLayoutsSeparatorsQuotesAndDates) {
       {"one-digit month and day with dashes", "Date,Close\n2001-1-2,3\n", 2001, 1, 2, "3", "3", "3", 1},
       {"a leap day", "Date,Close\n2000-02-29,3\n", 2000, 2, 29, "3", "3", "3", 1},
       {"exponent and plus sign", "Date,Close\n2001-01-02,+1.5e2\n", 2001, 1, 2, "150", "150", "150", 1},
+      {"a price of more digits than any real holds",
+       "Date,High,Low,Close\n2001-01-02,61.3126666666666666666666666666666666666666666666666666666666666666666,1,2\n",
+       2001, 1, 2, "61.3126666666666666666666666666666666666666666666666666666666666666666", "1", "2", 1},
       {"more fields than the header (a trailing separator)", "Date,Close\n2001-01-02,3,\n", 2001, 1, 2, "3", "3",
        "3", 1},
   };
@@ -450,6 +455,38 @@ TEST(CsvTimes, EveryFormIsReadAndWrittenBackAsTheFileWroteIt) {
   }
 }
 
+// The library's rows hold the double nearest the digits, as from_chars makes it, whichever way
+// the reader took them (plain digits on its quick path, the rest through from_chars).
+TEST(CsvRows, PricesAreTheDoublesOfTheDigits) {
+  TempDir dir;
+  std::string text = "Date,High,Low,Close\n";
+  std::vector<std::string> digits;
+  uint64_t seed = 5;
+  for (int i = 0; i < 20000; i++) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const int length = 1 + static_cast<int>((seed >> 33) % 17);
+    std::string d;
+    for (int k = 0; k < length; k++) d += static_cast<char>('0' + (seed >> (k * 3 % 60)) % 10);
+    const size_t point = (seed >> 20) % (d.size() + 1);
+    if (point < d.size()) d.insert(point, ".");
+    if (d == ".") d = "0";
+    if (i % 7 == 0) d += "e1";  // the long way
+    digits.push_back(d);
+    char date[24];
+    std::snprintf(date, sizeof date, "2024-01-02 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+    text += std::string(date) + "," + d + "," + d + "," + d + "\n";
+  }
+  Loaded l = load(text);
+  ASSERT_TRUE(l.ok) << l.messages;
+  ASSERT_EQ(l.rows.rows.size(), digits.size());
+  for (size_t i = 0; i < digits.size(); i++) {
+    double want = 0;
+    std::from_chars(digits[i].data(), digits[i].data() + digits[i].size(), want);
+    ASSERT_EQ(l.rows.rows[i].close, want) << digits[i];
+    ASSERT_EQ(l.rows.rows[i].high, want) << digits[i];
+  }
+}
+
 TEST(CsvRows, NullRowsAreLeftOutAndCountedInOneWarning) {
   TempDir dir;
   Loaded l = load("Date,High,Low,Close\n2024-01-02,2,1,1.5\n2024-01-03,null,null,null\n2024-01-04,,,\n"
@@ -563,6 +600,44 @@ TEST(CsvRows, TheStreamingLoadHandsOnEveryRowWithoutHoldingThem) {
   EXPECT_FALSE(streamPriceFileWith("s.csv", LoadOptions{}, [](const pnf::Row&, const RowPlace&) { return false; },
                                    &src, &messages));
   EXPECT_EQ(messages, "");
+}
+
+// An input opened once is streamed twice (an atr scale's box, then the chart), standard input
+// as well as a file.
+TEST(CsvRows, AnInputOpenedOnceIsStreamedAsOftenAsNeeded) {
+  TempDir dir;
+  const std::string text = "Date,High,Low,Close\n2024-01-02,4,3,3\n2024-01-03,5,3,4\n2024-01-04,9,8,8.5\n";
+  writeBytes("t.csv", text);
+  for (const char* path : {"t.csv", "-"}) {
+    SCOPED_TRACE(path);
+    // Standard input from a pipe: read once, whole.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    const int saved = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    PriceInput in;
+    std::string messages;
+    ASSERT_TRUE(openPriceFileInput(path, LoadOptions{}, &in, &messages)) << messages;
+    dup2(saved, 0);
+    close(saved);
+    LoadOptions atr;
+    atr.atrRows = 2;
+    int first = 0, second = 0;
+    ASSERT_TRUE(streamPriceInputWith(&in, atr, [&](const pnf::Row&, const RowPlace&) { return ++first > 0; }, &messages));
+    EXPECT_EQ(in.source.trueRanges, (std::vector<double>{2, 5}));
+    pnf::Scale scale;
+    ASSERT_TRUE(pnf::atrScaleFromRanges(in.source.trueRanges, &scale));
+    EXPECT_EQ(scale.box, 3.5);
+    ASSERT_TRUE(streamPriceInputWith(&in, LoadOptions{}, [&](const pnf::Row&, const RowPlace&) { return ++second > 0; },
+                                     &messages));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 3);
+    EXPECT_TRUE(in.source.trueRanges.empty());
+    EXPECT_EQ(messages, "");
+  }
 }
 
 TEST(CsvRows, ManyThreadsLoadAtOnce) {

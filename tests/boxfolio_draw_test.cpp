@@ -319,3 +319,45 @@ TEST(BoxfolioDraw, SeriesPastChartsTables) {
 }
 
 }  // namespace
+
+// The name in the picture's header: --ticker, else the file's name cut to the five
+// characters the header holds before its "Box=", else "stdin" for standard input; the
+// same in the PBM, the PNG (each canvas row twice) and the SVG (its title and its texts).
+TEST(BoxfolioDraw, TheHeaderNameIsTheSameInEveryFormat) {
+  rely::Workdir dir;
+  put("msft_hlc_2000-2001.csv", get(std::string(PF_SOURCE_DIR) + "/data/msft_hlc_2000-2001.csv"));
+  struct Case {
+    std::vector<std::string> args;
+    bool standardInput;
+    const char* name;
+  } const cases[] = {
+      {{"msft_hlc_2000-2001.csv"}, false, "msft"},
+      {{"-"}, true, "stdin"},
+      {{"msft_hlc_2000-2001.csv", "--ticker", "MSFT"}, false, "MSFT"},
+      {{"msft_hlc_2000-2001.csv", "--ticker", "ABCDEFGH"}, false, "ABCDE"},
+  };
+  const std::string csv = get("msft_hlc_2000-2001.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.standardInput ? csv : "";
+    auto run = [&](const char* format) {
+      boxrun::Run r = boxfolio(with(with({"draw"}, c.args), {"--format", format, "-o", "-"}), input);
+      EXPECT_EQ(r.status, 0) << r.err;
+      return r.out;
+    };
+    const std::string pbm = run("pbm"), svg = run("svg");
+    const std::string name = c.name;
+    // The name, then blanks up to the "Box=" of column 6: nothing of a longer name between.
+    EXPECT_TRUE(cellShows(pbm, 1, 1, (name + std::string(5 - name.size(), ' ') + "Box=").c_str()));
+    EXPECT_NE(svg.find("<title>" + name + " Box= "), std::string::npos) << svg.substr(0, 400);
+    EXPECT_NE(svg.find("lengthAdjust=\"spacingAndGlyphs\">" + name), std::string::npos);
+    int elements = 0;
+    EXPECT_EQ(pbmDifference(paintSvg(svg, &elements), pbm), 0);
+    const std::vector<std::string> rows = unfilter(readPng(run("png")));
+    ASSERT_EQ(rows.size(), 400u);
+    for (int y = 0; y < 8; y++) {
+      const std::string canvasRow = pbm.substr(kPbmHead.size() + static_cast<size_t>(y) * 80, 80);
+      EXPECT_EQ(rows[static_cast<size_t>(2 * y)], canvasRow) << "PNG row " << 2 * y;
+    }
+  }
+}

@@ -754,14 +754,14 @@ TEST_F(Import, UsageErrorsExitWithTwoAndWriteNothing) {
     Outcome o = import(args);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.rfind("boxfolio: import: ", 0), 0u) << o.err;
-    EXPECT_NE(o.err.find("usage: boxfolio import"), std::string::npos);
+    EXPECT_NE(o.err.find("\nboxfolio import --help tells the options; see boxfolio(1)\n"), std::string::npos);
     EXPECT_TRUE(snapshot() == before) << "a file changed";
   }
   // Names in messages never carry control bytes to the terminal.
   Outcome hostile = import({"in.csv", "--ticker", "D\x1b]0;x\x07J"});
   EXPECT_EQ(hostile.status, 2);
   EXPECT_EQ(hostile.err.substr(0, hostile.err.find('\n')),
-            "boxfolio: import: a ticker is a plain file name (no folders, no control characters): D\\x1B]0;x\\x07J");
+            "boxfolio: import: a ticker is a plain file name (no folders, no control characters) 'D\\x1B]0;x\\x07J'");
   Outcome missing = import({"no\x1b[2Jne.csv", "--ticker", "DJ"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "boxfolio: no\\x1B[2Jne.csv: cannot be opened: file not found\n");

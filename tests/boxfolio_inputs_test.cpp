@@ -112,7 +112,7 @@ TEST(BoxfolioInputs, UsageErrorsAndBadInput) {
       {{"draw", "DJ", "--from", "1988-01-01", "--to", "1987-01-01"}, 2, "boxfolio: draw: --to comes before --from"},
       {{"draw", "DJ", "GM"}, 2, "boxfolio: draw: one input only; a second one is 'GM'"},
       {{"bogus"}, 2, "boxfolio: unknown command 'bogus'"},
-      {{"draw", "GM", "-o", "keep.png"}, 1, "boxfolio: GM.dat: no price file for the ticker GM (file not found)"},
+      {{"draw", "GM", "-o", "keep.png"}, 1, "boxfolio: GM.dat (./GM.dat): no price file for the ticker GM (file not found)"},
       {{"draw", "NOWHERE/GM.dat", "-o", "keep.png"}, 1, "boxfolio: NOWHERE/GM.dat: cannot be opened: path not found"},
       {{"draw", "CUT.dat", "-o", "keep.png"}, 1, "boxfolio: CUT.dat:3: the line ends before its date and three prices"},
       {{"draw", "EMPTY.dat", "-o", "keep.png"}, 1, "boxfolio: EMPTY.dat: no trading days"},
@@ -154,7 +154,7 @@ TEST(BoxfolioInputs, FifosUnreadableSettingsAndFilesOfNoKnownKind) {
     std::string message;  // the whole of stderr
   } const cases[] = {
       {"a ticker's price file that is a FIFO", [] { mkfifo("DJ.dat", 0600); }, {"columns", "DJ"},
-       "boxfolio: DJ.dat: cannot be opened: a FIFO (named pipe), not a file\n"},
+       "boxfolio: DJ.dat (./DJ.dat): cannot be opened: a FIFO (named pipe), not a file\n"},
       {"a settings file that is a FIFO", [] { mkfifo("CORVALE", 0600); }, {"columns", "DJ"},
        "boxfolio: CORVALE: the settings file cannot be read: a FIFO (named pipe), not a file\n"},
       {"a settings file that is a folder", [] { mkdir("CORVALE", 0700); }, {"text", "DJ"},

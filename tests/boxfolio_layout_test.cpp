@@ -86,7 +86,7 @@ TEST(BoxfolioLayout, LabelsInOneFormatAsTheSmallestBoxInViewNeeds) {
       {"traditional across 5: the 0.25 box below it", pnf::traditionalScale(), 22, 30, 0, 2, "4.00", "7.00"},
       {"traditional 100 to 120: boxes of 2", pnf::traditionalScale(), 136, 146, 0, 0, "100", "120"},
       {"traditional below 0: sixteenths", pnf::traditionalScale(), -2, 3, 0, 4, "-0.1250", "0.1875"},
-      {"percent 1 near 100: five digits", pnf::percentScale(1), 460, 470, 0, 3, "97.237", "107.410"},
+      {"percent 1 near 100: four digits", pnf::percentScale(1), 460, 470, 0, 2, "97.24", "107.41"},
       {"chart's levels from a base of 1895.37", pnf::fixedScale(25), 0, 4, 1895.37, 2, "1895.37", "1995.37"},
   };
   for (const Case& c : cases) {

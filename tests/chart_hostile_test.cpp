@@ -241,6 +241,20 @@ TEST(ChartFullDisk, EveryFailureOfTheDialogsWriteLeavesTheOldSettingsFile) {
 // The settings dialog writes nothing it cannot read back: a double quote in an answer is
 // left out and a value is kept to 255 characters, and the confirmation says so.
 
+// A settings file kept elsewhere, named by a symbolic link that dangles until the first
+// run: the dialog's answers are written where the link points, and the link stays.
+TEST(ChartHostile, TheSettingsFileIsWrittenThroughADanglingLink) {
+  Workdir dir;
+  fileConfineTo(nullptr);  // the confinement of the tests refuses every symbolic link
+  fs::create_directory("conf");
+  fs::create_symlink("conf/settings.txt", "CORVALE");
+  EXPECT_EQ(runChart(kFirstRun), 0) << report();
+  EXPECT_TRUE(requestScreenShown());
+  EXPECT_TRUE(fs::is_symlink("CORVALE")) << "the link was replaced by a file";
+  EXPECT_EQ(get("conf/settings.txt"), "\"C:\",\"\",\"A\"\r\n");
+  EXPECT_EQ(entries("conf"), std::vector<std::string>{"settings.txt"});
+}
+
 TEST(ChartHostile, TheDialogWritesOnlyWhatReadsBack) {
   Workdir dir;
   ASSERT_LE(7 + strlen(SETTINGS_RULE_QUOTE), 80u);

@@ -4,6 +4,8 @@
 // whole after every one of them.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +139,33 @@ TEST(DatafixFullDisk, DirectionAKeepsTheOldTargetAndLeavesNoNewFile) {
   // With room again, the conversion writes the whole target.
   EXPECT_EQ(runDatafix(first("DJ", "A") + kWholeCalendar), 0);
   EXPECT_EQ(get(disk.path + "/DJ.DAT"), whole);
+}
+
+// A target of two names is written in place (a new file would leave the other name with
+// the old data): its room is taken before a byte changes, so a full disk leaves it whole.
+TEST(DatafixFullDisk, ATargetOfTwoLinksIsWrittenWholeInPlaceOrNotAtAll) {
+  const std::string whole = directionAOutput(kWholeCalendar);
+  hostile::SmallDisk disk(1 << 20);
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+  Workdir dir;
+  fileConfineTo(nullptr);
+  put("src/DJ.DAT", djiaRandom(0, djia().size()));
+  fs::create_symlink(disk.path, "dst");
+  for (size_t room : {size_t{0}, size_t{40000}, whole.size() / 2}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    put(disk.path + "/DJ.DAT", kOldText);
+    fs::remove(disk.path + "/OTHER.DAT");
+    fs::create_hard_link(disk.path + "/DJ.DAT", disk.path + "/OTHER.DAT");
+    leaveRoom(disk.path, room);
+    EXPECT_EQ(runDatafix(first("DJ", "A") + kWholeCalendar), 3);
+    EXPECT_EQ(gFailure.code, FAIL_DISK_FULL);
+    EXPECT_EQ(get(disk.path + "/DJ.DAT"), kOldText);
+    EXPECT_EQ(get(disk.path + "/OTHER.DAT"), kOldText);
+    fs::remove(disk.path + "/filler");
+  }
+  EXPECT_EQ(runDatafix(first("DJ", "A") + kWholeCalendar), 0);
+  EXPECT_EQ(get(disk.path + "/DJ.DAT"), whole);
+  EXPECT_EQ(get(disk.path + "/OTHER.DAT"), whole);
 }
 
 // Direction R updates its target in place: a disk that fills up while the target grows
@@ -285,6 +314,48 @@ TEST(DatafixHostile, AFailureAtTheFirstRecordKeepsTheOldTarget) {
   EXPECT_EQ(gFailure.code, FAIL_BAD_RECORD_NUMBER);
   EXPECT_EQ(get("dst/DJ.DAT"), kOldText);
   EXPECT_EQ(entries("dst"), std::vector<std::string>{"DJ.DAT"});
+}
+
+// What the old target carried stays with the new one: its mode, an extended attribute, its
+// second name (written in place, so both names hold the new data).
+TEST(DatafixHostile, TheNewTargetKeepsTheOldOnesModeAttributesAndLinks) {
+  const std::string whole = directionAOutput(kWholeCalendar);
+  Workdir dir;
+  put("src/DJ.DAT", djiaRandom(0, djia().size()));
+  put("dst/DJ.DAT", kOldText);
+  chmod("dst/DJ.DAT", 0640);
+  const bool attributes = setxattr("dst/DJ.DAT", "user.note", "dow", 3, 0) == 0;
+  EXPECT_EQ(runDatafix(first("DJ", "A") + kWholeCalendar), 0);
+  EXPECT_EQ(get("dst/DJ.DAT"), whole);
+  struct stat st;
+  ASSERT_EQ(stat("dst/DJ.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  char value[8] = {};
+  if (attributes) {
+    EXPECT_EQ(getxattr("dst/DJ.DAT", "user.note", value, sizeof value), 3);
+  }
+  // A second name.
+  put("dst/DJ.DAT", kOldText);
+  fs::create_hard_link("dst/DJ.DAT", "dst/COPY.DAT");
+  EXPECT_EQ(runDatafix(first("DJ", "A") + kWholeCalendar), 0);
+  EXPECT_EQ(get("dst/COPY.DAT"), whole);
+  EXPECT_EQ(entries("dst"), (std::vector<std::string>{"COPY.DAT", "DJ.DAT"}));
+}
+
+// Another user's file with the name of the new file: failure 58 (file already exists), not
+// a device fault; that file and the target stay as they are.
+TEST(DatafixHostile, AFileInTheWayOfTheNewTargetIsFailure58) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the planted file to another user needs root";
+  Workdir dir;
+  put("src/DJ.DAT", djiaRandom(0, 100));
+  put("dst/DJ.DAT", kOldText);
+  const std::string planted = "dst/.DJ.DAT.pf-partial." + std::to_string(getpid());
+  put(planted, "planted");
+  ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(runDatafix(first("DJ", "A") + kWholeCalendar), 3);
+  EXPECT_EQ(gFailure.code, FAIL_FILE_EXISTS);
+  EXPECT_EQ(get(planted), "planted");
+  EXPECT_EQ(get("dst/DJ.DAT"), kOldText);
 }
 
 // ---------------------------------------------------------------------------------------

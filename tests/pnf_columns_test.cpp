@@ -270,6 +270,10 @@ TEST(PnfColumns, ErrorsNameTheRow) {
     EXPECT_EQ(buildChart(c.rows, c.scale, c.method, 3, &chart, &row), c.error) << c.what;
     EXPECT_EQ(row, c.row) << c.what;
     EXPECT_EQ(columnsText(chart), c.columns) << c.what;
+    EXPECT_EQ(chart.rows, c.row) << c.what;
+    const Row before = c.row > 0 ? c.rows[static_cast<size_t>(c.row - 1)] : Row{};
+    EXPECT_EQ(chart.last.time, before.time) << c.what;
+    EXPECT_EQ(b.chart.last.time, before.time) << c.what;
   }
 }
 
@@ -336,24 +340,32 @@ std::vector<ModelColumn> model(const std::vector<Row>& rows, const Scale& s, Met
   return cols;
 }
 
-// A seeded random walk of highs, lows and closes around `start`, with gaps now and then
-// and a stretch where nothing moves.
-std::vector<Row> walk(uint64_t seed, size_t n, double start, double vol) {
+// A seeded random walk of highs, lows and closes around `start`, with gaps now and then (of
+// `gap` times a row's move) and a stretch where nothing moves. snap, when given, moves a
+// price to a level of the chart's scale (on it, or within 1e-10 of it) one time in three,
+// as prices in eighths or cents sit on the levels of a box of 0.25 or 1.
+std::vector<Row> walk(uint64_t seed, size_t n, double start, double vol, double gap, const Scale* snap) {
   std::mt19937_64 rng(seed);
   std::normal_distribution<double> step(0, vol);
   std::uniform_real_distribution<double> unit(0, 1);
+  const auto snapped = [&](double p) {
+    if (!snap || unit(rng) > 1.0 / 3) return p;
+    const Level k = unit(rng) < 0.5 ? levelUp(*snap, p) : levelDown(*snap, p);
+    const double nudge = unit(rng) < 0.5 ? 0 : (unit(rng) - 0.5) * 2e-10;
+    return levelPrice(*snap, k) * (1 + nudge);
+  };
   std::vector<Row> rows;
   double close = start;
   for (size_t i = 0; i < n; i++) {
     double open = close;
-    if (unit(rng) < 0.01) open *= std::exp(step(rng) * 8);  // a gap
+    if (unit(rng) < 0.01) open *= std::exp(step(rng) * gap);
     if (i > n / 2 && i < n / 2 + 40) {
       rows.push_back({timeOf(i), close, close, close});  // flat
       continue;
     }
-    close = open * std::exp(step(rng));
-    const double high = std::fmax(open, close) * std::exp(std::fabs(step(rng)) / 2);
-    const double low = std::fmin(open, close) * std::exp(-std::fabs(step(rng)) / 2);
+    close = snapped(open * std::exp(step(rng)));
+    const double high = std::fmax(close, snapped(std::fmax(open, close) * std::exp(std::fabs(step(rng)) / 2)));
+    const double low = std::fmin(close, snapped(std::fmin(open, close) * std::exp(-std::fabs(step(rng)) / 2)));
     rows.push_back({timeOf(i), high, low, close});
   }
   return rows;
@@ -398,23 +410,27 @@ std::string checkChart(const Chart& c) {
 TEST(PnfColumns, RandomWalksAgreeWithTheModel) {
   const struct {
     Scale scale;
-    double start, vol;
+    double start, vol, gap;
+    bool snap;
   } scales[] = {
-      {fixedScale(1), 50, 0.02},      {fixedScale(0.25), 6, 0.02},  {fixedScale(25), 2000, 0.01},
-      {traditionalScale(), 50, 0.03}, {traditionalScale(), 1.2, 0.04}, {traditionalScale(), 900, 0.02},
-      {percentScale(1), 50, 0.015},   {percentScale(3), 0.5, 0.04},  {percentScale(0.5), 3000, 0.005},
+      {fixedScale(1), 50, 0.02, 8, false},         {fixedScale(0.25), 6, 0.02, 8, true},
+      {fixedScale(25), 2000, 0.01, 20, false},     {fixedScale(0.5), 30, 0.02, 8, true},
+      {traditionalScale(), 50, 0.03, 8, false},    {traditionalScale(), 1.2, 0.04, 10, true},
+      {traditionalScale(), 900, 0.02, 8, true},    {percentScale(1), 50, 0.015, 8, false},
+      {percentScale(3), 0.5, 0.04, 20, true},      {percentScale(0.5), 3000, 0.005, 30, true},
   };
   int charts = 0;
+  size_t columns = 0;
   for (const auto& sc : scales) {
     for (Method method : {Method::HighLow, Method::LowHigh, Method::Close}) {
       for (int reversal : {1, 2, 3, 5}) {
         const uint64_t seed = static_cast<uint64_t>(1000 + charts++);
-        const std::vector<Row> rows = walk(seed, 3000, sc.start, sc.vol);
+        const std::vector<Row> rows = walk(seed, 3000, sc.start, sc.vol, sc.gap, sc.snap ? &sc.scale : nullptr);
         const Chart c = build(rows, sc.scale, method, reversal);
         const std::string what = "seed " + std::to_string(seed) + " method " + std::to_string(static_cast<int>(method)) +
                                  " reversal " + std::to_string(reversal);
         EXPECT_EQ(checkChart(c), "") << what;
-        EXPECT_GE(c.columns.size(), 5u) << what;
+        columns += c.columns.size();
         const std::vector<ModelColumn> m = model(rows, sc.scale, method, reversal);
         ASSERT_EQ(c.columns.size(), m.size()) << what;
         for (size_t i = 0; i < m.size(); i++) {
@@ -433,9 +449,14 @@ TEST(PnfColumns, RandomWalksAgreeWithTheModel) {
         for (const Row& r : rows) ASSERT_TRUE(builderFeed(&b, r));
         EXPECT_EQ(columnsText(b.chart), columnsText(c)) << what;
         EXPECT_EQ(runsText(b.chart), runsText(c)) << what;
+        EXPECT_EQ(b.chart.rows, c.rows) << what;
+        EXPECT_EQ(c.rows, static_cast<int64_t>(rows.size())) << what;
+        EXPECT_EQ(b.chart.last.time, rows.back().time) << what;
+        EXPECT_EQ(c.last.close, rows.back().close) << what;
       }
     }
   }
+  EXPECT_GE(columns, 20000u);  // a test of many reversals, not of a few long trends
 }
 
 // ---- Real and realistic data ----------------------------------------------------------

@@ -5,6 +5,7 @@
 #   draw to PNG of a 5,000-row CSV download, ASCII-layout file and RANDOM-layout file
 #     (target: at most 10 ms a run)
 #   import of the 5,000-row CSV into each layout, columns and text of the same CSV
+#   plot of the same CSV to a 1600 x 900 PNG (target: at most 50 ms a run)
 #
 #   bash tools/bench_boxfolio.sh [BOXFOLIO]   (default: build-release/boxfolio, built here)
 #
@@ -55,6 +56,7 @@ hyperfine --shell=none --warmup 20 --min-runs 200 --export-markdown results.md \
   -n "draw RANDOM file to PNG" "$boxfolio draw random/WALK.DAT -o walk.png" \
   -n "columns of the CSV" "$boxfolio columns walk.csv -o walk-columns.csv" \
   -n "text of the CSV, 80 wide" "$boxfolio text walk.csv --width 80 -o walk.txt" \
+  -n "plot of the CSV to PNG, 1600x900" "$boxfolio plot walk.csv -o walk-plot.png" \
   -n "import to ASCII" "$boxfolio import walk.csv --ticker A --layout ascii --folder ascii" \
   -n "import to RANDOM" "$boxfolio import walk.csv --ticker R --layout random --folder random"
 echo

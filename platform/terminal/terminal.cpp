@@ -77,6 +77,7 @@ struct TerminalState {
   int da1Asked;               // device attributes queries sent (their answers end each batch)
   const char* program;
   const char* settingName;    // the environment variable that forced a canvas mode
+  char badSetting[96];        // its value, escaped, when it names no mode ("" when it does)
   bool canvasShown;           // the canvas was on screen at least once
   // Inside tmux: the queries sent through its passthrough to the terminal it runs in, and
   // what that terminal answered (every answer after them is its).
@@ -89,7 +90,7 @@ struct TerminalState {
   int heldCount;
 };
 
-TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, false, false, {}, false, {}, 0};
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, {}, false, false, {}, false, {}, 0};
 Presenter gPresenter;
 KeyDecoder gDecoder;
 char gFrame[8 << 20];
@@ -547,7 +548,19 @@ int terminalStart(const char* program) {
   gPresenter.caps.colors256 = strstr(term, "256color") != nullptr;
   const char* boxfolioSetting = getenv("BOXFOLIO_GRAPHICS");
   gTerm.settingName = boxfolioSetting != nullptr && boxfolioSetting[0] ? "BOXFOLIO_GRAPHICS" : "PFCHART_GRAPHICS";
-  gPresenter.forced = graphicsSetting(graphicsVariable(boxfolioSetting, getenv("PFCHART_GRAPHICS")));
+  const char* setting = graphicsVariable(boxfolioSetting, getenv("PFCHART_GRAPHICS"));
+  gPresenter.forced = graphicsSetting(setting);
+  gTerm.badSetting[0] = 0;
+  if (setting && setting[0] && gPresenter.forced == GFX_AUTO && strcmp(setting, "auto") != 0)
+  {
+    // From the environment: its bytes that are not plain text are written out.
+    size_t at = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(setting); *c && at < 80; c++) {
+      if (*c >= 0x20 && *c < 0x7F) gTerm.badSetting[at++] = static_cast<char>(*c);
+      else at += static_cast<size_t>(snprintf(gTerm.badSetting + at, sizeof gTerm.badSetting - at, "\\x%02X", *c));
+    }
+    gTerm.badSetting[at] = 0;
+  }
 
   gTerm.raw = gTerm.saved;
   gTerm.raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
@@ -620,6 +633,10 @@ void terminalStop() {
   gTerm.active = false;
   restoreNow();
   if (!gTstpIgnored) installHandler(SIGTSTP, SIG_DFL, nullptr);
+  // Told once the screen is back, where the user sees it.
+  if (gTerm.badSetting[0])
+    fprintf(stderr, "%s: %s=%s is none of kitty, sixel, braille, halfblock and auto; it was ignored.\n", gTerm.program,
+            gTerm.settingName, gTerm.badSetting);
   if (gTerm.canvasShown && presenterForcedRefused(&gPresenter))
     fprintf(stderr, "%s: %s=%s does not work in this terminal; the chart was shown as %s instead.\n", gTerm.program,
             gTerm.settingName, graphicsName(gPresenter.forced), graphicsName(presenterCanvasMode(&gPresenter)));

@@ -39,4 +39,13 @@ echo "-- BOXFOLIO_GRAPHICS=braille wins over PFCHART_GRAPHICS=halfblock"
 chart_with BOXFOLIO_GRAPHICS=braille PFCHART_GRAPHICS=halfblock
 wait_for "braille" braille
 halfblocks && fail "half blocks though BOXFOLIO_GRAPHICS=braille"
+
+echo "-- BOXFOLIO_GRAPHICS=bogus: one warning line once the screen is back"
+start "$work/run" 100 30 bash -c "env BOXFOLIO_GRAPHICS=bogus LC_ALL=C.UTF-8 '$chart' 2>'$work/bogus.err'"
+wait_for "the request screen" has_text "Company ticker symbol"
+keys C-c
+wait_for "chart to end" has_text "exit="
+[ "$(wc -l <"$work/bogus.err")" -eq 1 ] || fail "not one line on stderr: $(cat "$work/bogus.err")"
+grep -qF "chart: BOXFOLIO_GRAPHICS=bogus is none of kitty, sixel, braille, halfblock and auto; it was ignored." "$work/bogus.err" ||
+  fail "the warning reads: $(cat "$work/bogus.err")"
 echo "PASS"

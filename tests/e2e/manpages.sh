@@ -87,6 +87,55 @@ for command in import draw columns text; do
   grep -q "^\.SS $command$" "$page" || fail "boxfolio.1 has no part on $command"
 done
 
+# Every option of every subcommand, as its --help lists it, has an entry under OPTIONS, and
+# every entry there is an option some subcommand takes. The subcommands are the ones
+# boxfolio --help lists; the options, the lines of a subcommand's help that begin with a
+# dash ("  -o, --output OUT   ...", "  --from, --to DATE ..."), up to the gap before their
+# words.
+boxfolio=$(dirname "$chart")/boxfolio
+commands=$("$boxfolio" --help | sed -n '/^commands:/,/^$/p' | sed -nE 's/^  ([a-z]+) .*/\1/p')
+[ -n "$commands" ] || fail "boxfolio --help lists no commands"
+# The tag of each option line of a help ("-o, --output OUT", "--close adj"): up to the gap
+# before its words, or, where a single space parts them, the names and an upper-case value.
+help_tags() {
+  sed -nE 's/^  (-[^ ].*)$/\1/p' | while IFS= read -r line; do
+    if [[ "$line" == *"  "* ]]; then echo "${line%%  *}"
+    else grep -oE -- '^(--?[a-z][-a-z]*(, )?)+( [A-Z][A-Z.|]*)?' <<<"$line"; fi
+  done
+}
+help_options() { help_tags | grep -oE -- '--?[a-z][-a-z]*'; }
+# The tags of the OPTIONS entries (the line after each .TP), as text: "-o OUT, --output OUT".
+page_tags() {
+  sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | sed -n '/^\.TP/{n;p}' |
+    sed -E 's/^\.B[IR]? //; s/\\f[BIRP]//g; s/\\-/-/g; s/"//g'  | tr -s ' '
+}
+page_options=$(page_tags | grep -oE -- '(^|[ ,])--?[a-z][-a-z]*' | sed -E 's/^[ ,]//' | sort -u)
+[ -n "$page_options" ] || fail "boxfolio.1 OPTIONS has no entries"
+all_options=""
+for command in $commands; do
+  options=$("$boxfolio" help "$command" | help_options | sort -u)
+  [ -n "$options" ] || fail "boxfolio help $command lists no options"
+  for option in $options; do
+    grep -qxF -- "$option" <<<"$page_options" || fail "boxfolio.1 OPTIONS has no entry for $command's $option"
+  done
+  all_options+="$options"$'\n'
+done
+for option in $page_options; do
+  case "$option" in -h|--help|-V|--version) continue ;; esac  # every subcommand's, and boxfolio's
+  grep -qxF -- "$option" <<<"$all_options" || fail "boxfolio.1 OPTIONS has $option, which no subcommand's --help lists"
+done
+# An option that takes a value in --help takes one in its entry too (and the other way).
+while IFS= read -r line; do
+  for option in $(grep -oE -- '--?[a-z][-a-z]*' <<<"$line"); do
+    tag=$(page_tags | grep -E -- "(^|[ ,])$option( |,|$)" | head -1)
+    help_value=no page_value=no
+    grep -qE -- ' [^-, ][^ ]*$' <<<"$line" && help_value=yes  # "-o, --output OUT": both take OUT
+    grep -qE -- "(^|[ ,])$option [^-, ]" <<<"$tag" && page_value=yes
+    [ "$help_value" = "$page_value" ] ||
+      fail "$option: a value in --help: $help_value ('$line'), in boxfolio.1: $page_value ('$tag')"
+  done
+done < <(for command in $commands; do "$boxfolio" help "$command" | help_tags; done | sort -u)
+
 limits=$(sed -n '/^\.SH LIMITS/,/^\.SH /p' "$src/docs/chart.1")
 for limit in "600 columns" "2,000 lines" "2,861 days"; do
   grep -q "$limit" <<<"$limits" || fail "chart.1 LIMITS says nothing of $limit"

@@ -41,7 +41,36 @@ for f in copyright changelog.gz README.md README.data.md examples/ascii/CORVALE 
          examples/ascii/GM.DAT examples/random/CORVALE examples/random/DJ.DAT; do
   [ -f "$doc/$f" ] || fail "no /usr/share/doc/boxfolio/$f"
 done
-cmp -s "$doc/README.md" "$src/README.md" || fail "README.md is not the README"
+# The README of the installed programs: what the package holds and how to try it, none of
+# the source tree's commands.
+cmp -s "$doc/README.md" "$src/packaging/README.installed.md" || fail "README.md is not packaging/README.installed.md"
+if grep -nE 'tools/|build/|cmake|ctest|docs/|\./docs|data/' "$doc/README.md"; then
+  fail "the installed README names the source tree"
+fi
+grep -qF "/usr/share/doc/boxfolio/examples" "$doc/README.md" || fail "the installed README does not name the examples"
+# The two CSV downloads, as the source has them.
+for csv in djia_close_1983-1999.csv msft_hlc_2000-2001.csv; do
+  cmp -s "$doc/examples/$csv" "$src/data/$csv" || fail "examples/$csv is not data/$csv"
+done
+# The manual pages name the examples' folder.
+for page in chart datafix boxfolio; do
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -qF "/usr/share/doc/boxfolio/examples" ||
+    fail "$page.1 does not name /usr/share/doc/boxfolio/examples"
+done
+# The README's commands work on the installed examples.
+try="$work/try"
+cp -r "$doc/examples/ascii" "$try"
+chmod -R u+w "$try"
+(cd "$try" && "$root/usr/bin/boxfolio" draw "$doc/examples/msft_hlc_2000-2001.csv" --box 2 -o msft.png) ||
+  fail "boxfolio draw on the installed example failed"
+(cd "$try" && "$root/usr/bin/boxfolio" import "$doc/examples/djia_close_1983-1999.csv" --ticker DOW --layout ascii >/dev/null) ||
+  fail "boxfolio import of the installed example failed"
+# bash completion, where bash-completion looks for it.
+completion="$root/usr/share/bash-completion/completions/boxfolio"
+[ -f "$completion" ] || fail "no /usr/share/bash-completion/completions/boxfolio"
+cmp -s "$completion" "$src/packaging/boxfolio.bash-completion" || fail "the completion is not packaging/boxfolio.bash-completion"
+got=$(PATH="$root/usr/bin:$PATH" bash --norc -c 'source "$1"; COMP_WORDS=(boxfolio dr); COMP_CWORD=1; _boxfolio; echo "${COMPREPLY[*]}"' bash "$completion")
+[ "$got" = draw ] || fail "the installed completion of 'boxfolio dr' gives '$got'"
 # The copyright file carries the licence of LICENSE, every line of it.
 while IFS= read -r line; do
   [ -z "$line" ] && continue
