@@ -218,6 +218,10 @@ TEST(BoxfolioHostile, ChartistsCommandsEndCleanlyOnHostileFiles) {
       {"one_high.csv", {"--scale", "percent:2", "--method", "lowhigh"}},
       {"one_high.csv", {"--scale", "chart", "--box", "0.01"}},
       {"alternating.csv", {"--scale", "chart", "--box", "1", "--reversal", "1"}},
+      {"one_high.csv", {"--versus", "zero_below.csv"}},
+      {"zero_below.csv", {"--versus", "one_high.csv", "--scale", "percent:1"}},
+      {"tiny.csv", {"--versus", "one_huge.csv", "--scale", "percent:1"}},
+      {"one_huge.csv", {"--versus", "tiny.csv"}},
   };
   const char* const commands[] = {"columns", "signals", "text"};
   for (const HostileRun& run : runs) {
