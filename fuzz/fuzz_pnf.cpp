@@ -4,7 +4,8 @@
 // levelUp and levelDown alone, and for its own shape (columns alternate, X rises, a reversed
 // column has R boxes, the runs in filling order cover every box and boxAt finds each, levels
 // within LEVEL_LIMIT); every event of the analysis against its columns; and the layout, drawn
-// in cells at a few sizes, stays in its bounds.
+// in cells at a few sizes, stays in its bounds. With FUZZ_PNF_DUMP set, a failing objective
+// or label is shown with the columns around it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
