@@ -12,6 +12,7 @@
 #include "boxfolio/signals.h"
 #include "boxfolio/textchart.h"
 #include "boxfolio/request.h"
+#include "boxfolio/view.h"
 #include "common/cmdline.h"
 #include "platform/hostfile.h"
 
@@ -29,6 +30,7 @@ void printUsage(FILE* out) {
       "  signals   the chart's signals, patterns, trend lines and objectives\n"
       "  plot      the chart as a picture for a report, as PNG, SVG or PDF\n"
       "  scan      every ticker of files and folders, a row each; the bullish percent\n"
+      "  view      the chart full screen in the terminal, to scroll and change\n"
       "\n"
       "boxfolio help COMMAND (or boxfolio COMMAND --help) tells more; see also boxfolio(1).\n"
       "boxfolio -V (--version) tells the version.\n",
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(cmd, "signals") == 0) return signalsMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "plot") == 0) return plotMain(argc - 1, argv + 1);
   if (std::strcmp(cmd, "scan") == 0) return scanMain(argc - 1, argv + 1);
+  if (std::strcmp(cmd, "view") == 0) return viewMain(argc - 1, argv + 1);
   usageFailure("boxfolio", nullptr, "unknown command", cmd);
   return 2;
 }

@@ -72,9 +72,10 @@ const char* const kScanHelp =
 const char* const kViewHelp =
     "usage: boxfolio view TICKER|FILE [options]\n"
     "\n"
-    "Shows the chart full screen in the terminal, to scroll and change.\n"
+    "Shows the chart full screen in the terminal, to scroll and change (? shows the keys).\n"
     "\n"
     "options:\n"
+    "  --follow           read the file again whenever it grows or changes\n"
     ENGINE_OPTIONS;
 
 const char* const kPlotHelp =
@@ -324,6 +325,11 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     if (eq != std::string::npos && name.compare(0, 2, "--") == 0) {
       value = arg + eq + 1;
       name.resize(eq);
+    }
+    // The options without a value.
+    if (name == "--follow" && command == CMD_VIEW && !value) {
+      out->follow = true;
+      continue;
     }
     // The options, and the subcommands that take each (a bit for each Subcommand).
     constexpr int D = 1 << CMD_DRAW, C = 1 << CMD_COLUMNS, T = 1 << CMD_TEXT, S = 1 << CMD_SIGNALS,

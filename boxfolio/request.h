@@ -46,6 +46,7 @@ struct BoxRequest {
   OutputFormat format;
   int width;              // text: columns of the chart; 0: the terminal's, or 80
   ColorMode color;
+  bool follow;            // view --follow: the file is read again when it changes
   // plot: the picture's size in pixels (0: 1600 x 900), or the columns it is as wide as
   // (0: by the size); the newest columns shown (0: all); the title; the dark theme.
   int plotWidth, plotHeight, plotColumns;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/term_graphics.h"
+#include "platform/terminal/term_image.h"
 
 namespace {
 
@@ -435,6 +436,85 @@ TEST(TermGraphics, TextCellIsTheGlyphStillWhole) {
       EXPECT_GT(lit, 0) << "case " << t.drawn;
     }
   }
+}
+
+// ---- A colour picture (RGB) ---------------------------------------------------------------
+
+// A chart-like picture: a light background, a grey grid, green and red marks, and edges of
+// every shade between (as anti-aliasing makes them).
+std::vector<uint8_t> rgbPicture(int w, int h, size_t stride) {
+  std::vector<uint8_t> px(stride * static_cast<size_t>(h), 0xEE);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint8_t* p = &px[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+      uint8_t r = 250, g = 250, b = 248;
+      if (x % 10 == 0 || y % 10 == 0) r = g = b = 200;
+      if ((x / 7 + y / 5) % 4 == 1) { r = 0x22; g = 0xC5; b = 0x5E; }
+      if ((x / 7 + y / 5) % 4 == 3) { r = 0xEF; g = 0x44; b = 0x44; }
+      if (x % 13 == 6) { r = static_cast<uint8_t>(x * 5); g = static_cast<uint8_t>(y * 9); b = static_cast<uint8_t>(x + y); }
+      p[0] = r; p[1] = g; p[2] = b;
+    }
+  return px;
+}
+
+TEST(TermImage, SixelPaintsEveryPixelInItsRegister) {
+  for (int h : {1, 6, 23, 61}) {
+    const int w = 37;
+    const size_t stride = static_cast<size_t>(w) * 3 + 5;  // rows with room after them
+    const std::vector<uint8_t> px = rgbPicture(w, h, stride);
+    std::vector<char> buf(1 << 20);
+    TermOut out;
+    outInit(&out, buf.data(), buf.size());
+    sixelRgbEncode(RgbImage{w, h, stride, px.data()}, &out);
+    ASSERT_FALSE(out.overflow);
+    const SixelPicture pic = decodeSixel(std::string(out.data, out.len));
+    ASSERT_EQ(pic.error, "") << h;
+    ASSERT_EQ(pic.w, w);
+    ASSERT_EQ(pic.h, h);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const uint8_t* p = &px[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+        const int reg = pic.px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        ASSERT_EQ(reg, sixelRegister(p[0], p[1], p[2])) << x << "," << y << " of " << h;
+        // The register's colour is near the pixel's: within half a step of the cube.
+        for (int c = 0; c < 3; c++) ASSERT_NEAR(pic.rgb[reg][c] * 255 / 100, p[c], 30) << x << "," << y;
+      }
+  }
+}
+
+TEST(TermImage, KittySendsThePixelsAsTheyAre) {
+  const int w = 301, h = 37;  // 33,411 bytes: eleven chunks, the last one short
+  const size_t stride = static_cast<size_t>(w) * 3 + 1;
+  const std::vector<uint8_t> px = rgbPicture(w, h, stride);
+  std::vector<char> buf(1 << 20);
+  TermOut out;
+  outInit(&out, buf.data(), buf.size());
+  kittyRgbEncode(RgbImage{w, h, stride, px.data()}, 40, 5, 7, &out);
+  ASSERT_FALSE(out.overflow);
+  const std::string s(out.data, out.len);
+  ASSERT_EQ(s.rfind("\x1b_Ga=T,f=24,q=2,C=1,s=301,v=37,c=40,r=5,i=7,p=1,m=1;", 0), 0u) << s.substr(0, 80);
+  std::string payload;
+  int chunks = 0;
+  for (size_t at = 0; at < s.size();) {
+    const size_t semi = s.find(';', at), end = s.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_LE(end - semi - 1, 4096u);
+    const bool last = s.compare(semi - 3, 3, "m=0") == 0;
+    payload += s.substr(semi + 1, end - semi - 1);
+    chunks++;
+    at = end + 2;
+    if (last) {
+      ASSERT_EQ(at, s.size());
+    }
+  }
+  EXPECT_EQ(chunks, 11);
+  const std::vector<uint8_t> got = base64Decode(payload);
+  ASSERT_EQ(got.size(), static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
+  for (int y = 0; y < h; y++)
+    ASSERT_EQ(memcmp(&got[static_cast<size_t>(y) * static_cast<size_t>(w) * 3], &px[static_cast<size_t>(y) * stride],
+                     static_cast<size_t>(w) * 3),
+              0)
+        << "row " << y;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace {
 
 // Events as a short text: "E72" an extended key, "C1B" an ordinary character (hex),
-// "BRK" Ctrl+Break, "SUS" suspend, "R" a terminal reply, "FOC" the focus back; separated
-// by blanks.
+// "BRK" Ctrl+Break, "SUS" suspend, "R" a terminal reply, "FOC" the focus back, "M0,12,5P"
+// a mouse report (button, column, row, press or release); separated by blanks.
 std::string describe(const TermEvent* e, int n) {
   std::string s;
   char buf[16];
@@ -26,6 +26,12 @@ std::string describe(const TermEvent* e, int n) {
       case TERM_SUSPEND: s += "SUS"; break;
       case TERM_REPLY: s += "R"; break;
       case TERM_FOCUS_IN: s += "FOC"; break;
+      case TERM_MOUSE:
+        snprintf(buf, sizeof buf, "M%d,%d,%d%c", e[i].mouse.button, e[i].mouse.col, e[i].mouse.row,
+                 e[i].mouse.press ? 'P' : 'R');
+        s += buf;
+        break;
+      case TERM_RESIZE: s += "RSZ"; break;
     }
   }
   return s;
@@ -130,6 +136,12 @@ const Case kCases[] = {
     {"shift f5", E + "[15;2~", "E63"},
     {"old modifier form", E + "O5A", "E72"},
     {"shift tab", E + "[Z", "E15"},
+    // mouse reports in SGR form, for programs that switch them on
+    {"mouse press", E + "[<0;12;5M", "M0,12,5P"},
+    {"mouse release", E + "[<0;12;5m", "M0,12,5R"},
+    {"wheel up far out", E + "[<64;300;120M", "M64,300,120P"},
+    {"shift wheel down", E + "[<69;1;1M", "M69,1,1P"},
+    {"mouse report cut short", E + "[<0;12M", ""},
     // the keypad in application mode
     {"keypad enter", E + "OM", "C0D"},
     {"keypad 7", E + "Ow", "C37"},

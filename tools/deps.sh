@@ -43,6 +43,7 @@ test_packages=(
                                    #   attributes (setfattr, getfattr) a replaced file must keep
   poppler-utils                    # tests/boxfolio_plot_test.cpp: plot's PDF read back as text (pdftotext)
   xterm mlterm kitty               #   ... and the real terminals it runs chart in
+  alacritty                        # tests/e2e/x11_view.sh: boxfolio view in a terminal without images
   xfonts-base fonts-dejavu-core    #   ... with xterm's bitmap fonts and DejaVu Sans Mono
 )
 

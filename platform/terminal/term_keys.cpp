@@ -6,6 +6,8 @@
 // other control bytes are themselves. ESC starts a sequence; an ESC alone for
 // KEY_ESC_TIMEOUT_MS is the Esc key. ESC before a letter or digit is Alt with that key
 // (the PC's extended Alt codes). Modifiers on the cursor and function keys are ignored.
+// Mouse reports in SGR form (CSI < b ; x ; y M or m, sent only to a program that switched
+// them on) are mouse events.
 #include "platform/terminal/term_keys.h"
 
 #include <cstring>
@@ -46,6 +48,15 @@ void emit(Sink* s, TermEventKind kind, Key key) {
 }
 
 void emitKey(Sink* s, Key key) { emit(s, TERM_KEY, key); }
+
+void emitMouse(Sink* s, int button, int col, int row, bool press) {
+  if (s->count >= s->cap) return;
+  TermEvent& e = s->out[s->count++];
+  e.kind = TERM_MOUSE;
+  e.key = Key{0, {0, 0}};
+  e.mouse = TermMouse{button, col, row, press};
+  e.len = 0;
+}
 
 void emitReply(Sink* s, const KeyDecoder* d) {
   if (s->count >= s->cap) return;
@@ -246,6 +257,10 @@ void finishCsi(KeyDecoder* d, Sink* s) {
   }
   if (csi.marker == 0 && csi.final == 't') {
     emitReply(s, d);
+    return;
+  }
+  if (csi.marker == '<' && (csi.final == 'M' || csi.final == 'm') && csi.count >= 3) {
+    emitMouse(s, csi.params[0], csi.params[1], csi.params[2], csi.final == 'M');
     return;
   }
   if (csi.marker != 0) return;

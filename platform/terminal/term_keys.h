@@ -17,6 +17,16 @@ enum TermEventKind : uint8_t {
   TERM_SUSPEND,  // Ctrl+Z: stop the program (job control)
   TERM_REPLY,    // text: an answer of the terminal (a CSI ending in c, u, y, S or t, or a DCS, OSC or APC)
   TERM_FOCUS_IN, // CSI I: the window or pane got the focus (focus reporting, DEC mode 1004)
+  TERM_MOUSE,    // a mouse report in SGR form (CSI < b ; x ; y M or m): mouse says what
+  TERM_RESIZE,   // never decoded: the window backend's word that the window must be drawn anew
+};
+
+// A mouse report: the button code as the terminal sent it (0-2 buttons, 64-67 the wheel,
+// +4 Shift, +8 Alt, +16 Ctrl, +32 motion), the cell (1-based), and press or release.
+struct TermMouse {
+  int button;
+  int col, row;
+  bool press;
 };
 
 constexpr int TERM_REPLY_MAX = 64;
@@ -24,6 +34,7 @@ constexpr int TERM_REPLY_MAX = 64;
 struct TermEvent {
   TermEventKind kind;
   Key key;
+  TermMouse mouse;               // TERM_MOUSE
   int len;                       // reply bytes kept (the whole sequence, from ESC)
   char text[TERM_REPLY_MAX];
 };

@@ -88,9 +88,28 @@ struct TerminalState {
   // the keyboard once it shows again.
   Key held[HELD_MAX];
   int heldCount;
+  // Window mode (terminalStartWindow): the program draws its own screen and takes the events.
+  bool window;
 };
 
-TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, {}, false, false, {}, false, {}, 0};
+TerminalState gTerm = {false, false, false, {}, {}, {-1, -1}, 0, 0, 0, "", nullptr, {}, false, false, {}, false, {}, 0, false};
+
+// The events of window mode not yet taken by terminalWindowWait. A resize is kept once.
+constexpr int WINDOW_EVENTS_MAX = 4096;
+TermEvent gWindowEvents[WINDOW_EVENTS_MAX];
+int gWindowEventCount = 0;
+
+void windowEvent(TermEventKind kind, const TermEvent* from = nullptr) {
+  if (kind == TERM_RESIZE)
+    for (int i = 0; i < gWindowEventCount; i++)
+      if (gWindowEvents[i].kind == TERM_RESIZE) return;
+  if (gWindowEventCount >= WINDOW_EVENTS_MAX) return;
+  TermEvent& e = gWindowEvents[gWindowEventCount++];
+  if (from) e = *from;
+  else e = TermEvent{};
+  e.kind = kind;
+}
+
 Presenter gPresenter;
 KeyDecoder gDecoder;
 char gFrame[8 << 20];
@@ -168,6 +187,7 @@ void buildRestore() {
   if (gPresenter.caps.sync) strcat(b, "\x1b[?2026l");
   if (gTerm.kittyKeyboardPushed) strcat(b, "\x1b[<u");
   if (gPresenter.caps.passthrough) strcat(b, "\x1b[?1004l");
+  if (gTerm.window) strcat(b, "\x1b[?1006l\x1b[?1000l");
   if (gPresenter.caps.passthrough) {
     // Inside tmux the images are the outer terminal's: they are taken down there.
     char wrapped[64];
@@ -241,6 +261,7 @@ void enterModes() {
   writeStr("\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J");
   if (gTerm.kittyKeyboardPushed) writeStr("\x1b[>1u");
   if (gPresenter.caps.passthrough) writeStr("\x1b[?1004h");
+  if (gTerm.window) writeStr("\x1b[?1000h\x1b[?1006h");  // button presses and the wheel, in SGR form
   gRestoreArmed = 1;
   gPresenter.cursorOn = false;
   presenterInvalidate(&gPresenter);
@@ -286,9 +307,10 @@ void takeReply(const TermEvent& e) {
   }
   buildRestore();
   presenterInvalidate(&gPresenter);
+  if (gTerm.window) windowEvent(TERM_RESIZE);
 }
 
-bool tooSmall() { return gPresenter.rows < CONSOLE_ROWS || gPresenter.cols < CONSOLE_COLS; }
+bool tooSmall() { return !gTerm.window && (gPresenter.rows < CONSOLE_ROWS || gPresenter.cols < CONSOLE_COLS); }
 
 // Hands decoded events on. Returns true when a key or Ctrl+Break was among them. While the
 // terminal is too small (the notice shows) keys are held, not acted on blind; Ctrl+Break
@@ -296,6 +318,15 @@ bool tooSmall() { return gPresenter.rows < CONSOLE_ROWS || gPresenter.cols < CON
 bool dispatch(const TermEvent* events, int n) {
   bool keys = false;
   for (int i = 0; i < n; i++) {
+    if (gTerm.window) {
+      switch (events[i].kind) {
+        case TERM_KEY: case TERM_BREAK: case TERM_MOUSE: windowEvent(events[i].kind, &events[i]); keys = true; break;
+        case TERM_SUSPEND: suspendProgram(); windowEvent(TERM_RESIZE); keys = true; break;
+        case TERM_REPLY: takeReply(events[i]); break;
+        case TERM_FOCUS_IN: case TERM_RESIZE: windowEvent(TERM_RESIZE); keys = true; break;
+      }
+      continue;
+    }
     switch (events[i].kind) {
       case TERM_KEY:
         if (tooSmall() || gTerm.heldCount > 0) {
@@ -314,6 +345,7 @@ bool dispatch(const TermEvent* events, int n) {
         presenterInvalidate(&gPresenter);
         keys = true;
         break;
+      case TERM_MOUSE: case TERM_RESIZE: break;  // never asked for outside window mode
     }
   }
   return keys;
@@ -325,6 +357,7 @@ void takeWakeups(bool* something) {
   while ((n = read(gTerm.wakeFds[0], sigs, sizeof sigs)) > 0) {
     for (ssize_t i = 0; i < n; i++) {
       *something = true;
+      if (gTerm.window && (sigs[i] == SIGWINCH || sigs[i] == SIGCONT)) windowEvent(TERM_RESIZE);
       if (sigs[i] == SIGWINCH) {
         readWindowSize();
         // The cell size, the text area and the largest sixel image may have changed too.
@@ -366,7 +399,8 @@ bool pollOnce(int timeoutMs) {
     // written is dropped as after SIGHUP (its target stays as it was).
     fileAbandonFromSignal();
     gTerm.gone = true;
-    keyboardBreak();
+    if (gTerm.window) windowEvent(TERM_BREAK);
+    else keyboardBreak();
     something = true;
   }
   return something;
@@ -412,7 +446,7 @@ void pump(int waitMs) {
 }
 
 void present() {
-  if (!gTerm.active) return;
+  if (!gTerm.active || gTerm.window) return;
   TermOut out;
   outInit(&out, gFrame, sizeof gFrame);
   presenterFrame(&gPresenter, gConsole, gCanvas, &out);
@@ -512,7 +546,10 @@ void probeOuter() {
 
 }  // namespace
 
-int terminalStart(const char* program) {
+namespace {
+
+int startTerminal(const char* program, bool window) {
+  gTerm.window = window;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     fprintf(stderr, "%s: this program needs a terminal; its input and output must not be redirected.\n", program);
     return 2;
@@ -551,7 +588,9 @@ int terminalStart(const char* program) {
   const char* setting = graphicsVariable(boxfolioSetting, getenv("PFCHART_GRAPHICS"));
   gPresenter.forced = graphicsSetting(setting);
   gTerm.badSetting[0] = 0;
-  if (setting && setting[0] && gPresenter.forced == GFX_AUTO && strcmp(setting, "auto") != 0)
+  // In window mode "cells" is a setting too: the program's own, for a grid of cells.
+  if (setting && setting[0] && gPresenter.forced == GFX_AUTO && strcmp(setting, "auto") != 0 &&
+      !(gTerm.window && strcmp(setting, "cells") == 0))
   {
     // From the environment: its bytes that are not plain text are written out.
     size_t at = 0;
@@ -626,6 +665,57 @@ int terminalStart(const char* program) {
   buildRestore();
   present();
   return 0;
+}
+
+// Answers to queries are taken as such until the last device attributes are in (or a
+// terminal that never sends them has had a few seconds); then ESC P, ESC ] and ESC _ are
+// Alt keys again.
+void endRepliesWhenIn() {
+  if (gDecoder.acceptStrings &&
+      ((gPresenter.caps.da1Count >= gTerm.da1Asked && (!gTerm.outerAsked || gTerm.outer.da1Seen)) ||
+       nowMs() - gTerm.startMs > REPLY_WINDOW_MS))
+    gDecoder.acceptStrings = false;
+}
+
+}  // namespace
+
+int terminalStart(const char* program) { return startTerminal(program, false); }
+
+int terminalStartWindow(const char* program) { return startTerminal(program, true); }
+
+int terminalWindowWait(int timeoutMs, TermEvent* out, int cap) {
+  if (gTerm.active && gWindowEventCount == 0) {
+    endRepliesWhenIn();
+    const int64_t deadline = nowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+      takeIdle();
+      if (gWindowEventCount > 0) break;
+      const int64_t t = nowMs();
+      int timeout = deadline > t ? static_cast<int>(deadline - t) : 0;
+      const int esc = keyDecodeWaitMs(&gDecoder, t);
+      if (esc >= 0 && esc < timeout) timeout = esc;
+      pollOnce(timeout);
+      if (gWindowEventCount > 0 || nowMs() >= deadline) {
+        takeIdle();
+        break;
+      }
+    }
+  }
+  const int n = gWindowEventCount < cap ? gWindowEventCount : cap;
+  for (int i = 0; i < n; i++) out[i] = gWindowEvents[i];
+  for (int i = n; i < gWindowEventCount; i++) gWindowEvents[i - n] = gWindowEvents[i];
+  gWindowEventCount -= n;
+  return n;
+}
+
+TermWindow terminalWindow() {
+  int cw = 0, ch = 0;
+  if (!presenterCellSize(&gPresenter, &cw, &ch)) cw = ch = 0;
+  return TermWindow{gPresenter.rows, gPresenter.cols, cw, ch, &gPresenter.caps, gPresenter.forced, gTerm.gone};
+}
+
+void terminalWindowWrite(const char* data, size_t len) {
+  if (len > 0 && gTerm.active && !gTerm.gone) writeAll(STDOUT_FILENO, data, len);
 }
 
 void terminalStop() {
