@@ -379,13 +379,13 @@ void checkLayout(const pnf::Chart& c, const ChartReading& reading, int width, in
   }
   for (const LaidLabel& l : layout.labels) check(l.row >= 0 && l.row < layout.rows, "a label outside the rows");
   // On a fixed or traditional scale every level has a price of its own (a percent scale's
-  // five digits may not tell two neighbours apart), but for levels so near LEVEL_LIMIT that
-  // a box is within a few units of the last place of their prices' doubles.
+  // digits may not tell two neighbours apart), but for prices whose digits reach the last
+  // places of a double (levels near LEVEL_LIMIT, 12 decimals of a price of 478).
   constexpr pnf::Level kDistinct = pnf::Level{1} << 49;
   if (c.scale.kind != pnf::ScaleKind::Percent)
     for (size_t i = 1; i < layout.labels.size(); i++)
       if (layout.labels[i].text == layout.labels[i - 1].text && std::abs(layout.labels[i].level) < kDistinct &&
-          std::fabs(pnf::levelPrice(c.scale, layout.labels[i].level)) < 1e15) {
+          std::fabs(pnf::levelPrice(c.scale, layout.labels[i].level)) * std::pow(10.0, layout.decimals) < 1e13) {
         if (getenv("FUZZ_PNF_DUMP"))
           fprintf(stderr, "levels %lld and %lld both %s (scale %d box %.17g)\n",
                   static_cast<long long>(layout.labels[i - 1].level), static_cast<long long>(layout.labels[i].level),
