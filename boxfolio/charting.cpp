@@ -30,6 +30,11 @@ void buildFailure(pnf::BuildError e, int64_t errorRow, pnf::Time errorTime, cons
 bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const std::string& file, pnf::Chart* out,
                std::string* messages) {
   pnf::Scale scale = requestScale(request);
+  if (request.scale == SCALE_ATR && rows.empty()) {
+    messages->append("boxfolio: " + printableName(file.c_str()) + ": atr:" + std::to_string(request.atrRows) +
+                     ": no rows to take the mean true range of\n");
+    return false;
+  }
   if (request.scale == SCALE_ATR && !pnf::atrScale(rows, request.atrRows, &scale)) {
     messages->append("boxfolio: " + printableName(file.c_str()) + ": atr:" + std::to_string(request.atrRows) +
                      ": the prices do not move, so the mean true range gives no box size\n");
@@ -49,6 +54,7 @@ struct StreamState {
   pnf::Builder builder;
   ChartedInput* input;
   bool failed = false;
+  pnf::Time failedTime = -1;  // the time of the row refused
 };
 
 }  // namespace
@@ -107,6 +113,7 @@ bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
         const size_t runs = st.builder.chart.runs.size();
         if (!pnf::builderFeed(&st.builder, row)) {
           st.failed = true;
+          st.failedTime = row.time;
           return false;
         }
         for (size_t i = runs; i < st.builder.chart.runs.size(); i++) st.input->runZones.push_back(place.zone);
@@ -116,7 +123,7 @@ bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
   out->name = out->source.name;
   out->file = out->source.file;
   if (st.failed) {
-    buildFailure(st.builder.error, st.builder.errorRow, -1, out->file, st.builder.chart.scale, &messages);
+    buildFailure(st.builder.error, st.builder.errorRow, st.failedTime, out->file, st.builder.chart.scale, &messages);
     fputs(messages.c_str(), stderr);
     return false;
   }

@@ -202,12 +202,19 @@ int columnsMain(int argc, char** argv) {
     if ((refuseOutputOverInput("columns", request.output, input.file) ||
          (!request.versus.empty() && refuseOutputOverInput("columns", request.output, request.versus)))) return 2;
     if (request.boxes) {
+      // Columns of up to 2^54 boxes each: a sum that would pass the largest number stops there.
       int64_t total = 0;
-      for (const pnf::Column& c : input.chart.columns) total += c.boxes();
-      if (total > MAX_BOX_ROWS) {
-        fprintf(stderr, "boxfolio: %s: the columns hold %lld boxes; --boxes writes at most %lld\n",
-                printableName(input.file.c_str()).c_str(), static_cast<long long>(total),
-                static_cast<long long>(MAX_BOX_ROWS));
+      bool beyond = false;
+      for (const pnf::Column& c : input.chart.columns) {
+        if (__builtin_add_overflow(total, c.boxes(), &total)) {
+          beyond = true;
+          break;
+        }
+      }
+      if (beyond || total > MAX_BOX_ROWS) {
+        const std::string held = beyond ? std::string("more than 9223372036854775807") : std::to_string(total);
+        fprintf(stderr, "boxfolio: %s: the columns hold %s boxes; --boxes writes at most %lld\n",
+                printableName(input.file.c_str()).c_str(), held.c_str(), static_cast<long long>(MAX_BOX_ROWS));
         return 1;
       }
     }

@@ -7,12 +7,14 @@
 #include <cstring>
 
 int boxDecimals(double box) {
+  // The fewest decimals that write the box as a whole number of units of at least one (a box
+  // of 0.000000001 is no whole number of 0 decimals, however near 0 it is).
   double scaled = std::fabs(box);
-  for (int d = 0; d < 8; d++) {
-    if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::fmax(1.0, scaled)) return d;
+  for (int d = 0; d < PRICE_DECIMALS_MAX; d++) {
+    if (std::round(scaled) >= 1 && std::fabs(scaled - std::round(scaled)) <= 1e-9 * scaled) return d;
     scaled *= 10;
   }
-  return 8;
+  return PRICE_DECIMALS_MAX;
 }
 
 int levelDecimals(const pnf::Scale& scale, pnf::Level k) {
@@ -30,18 +32,21 @@ int levelDecimals(const pnf::Scale& scale, pnf::Level k) {
   }
   const double price = pnf::levelPrice(scale, k);
   if (!(price > 0)) return 4;
+  if (!std::isfinite(price)) return 0;  // a level beyond the largest double
   const int d = 3 - static_cast<int>(std::floor(std::log10(price)));
-  return d < 0 ? 0 : d > 8 ? 8 : d;
+  return d < 0 ? 0 : d > PRICE_DECIMALS_MAX ? PRICE_DECIMALS_MAX : d;
 }
 
 char* putPrice(char* p, double price, int decimals) {
   if (!std::isfinite(price)) {
-    std::memcpy(p, "nan", 3);
-    return p + 3;
+    const char* text = std::isnan(price) ? "nan" : price < 0 ? "-inf" : "inf";
+    const size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
   }
   if (decimals < 0) decimals = 0;
-  if (decimals > 8) decimals = 8;
-  static const double kTens[9] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (decimals > PRICE_DECIMALS_MAX) decimals = PRICE_DECIMALS_MAX;
+  static const double kTens[PRICE_DECIMALS_MAX + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
   // The usual price: the rounded number of its smallest units, written as digits.
   const double units = std::round(std::fabs(price) * kTens[decimals]);
   if (units < 9e15) {
@@ -59,11 +64,15 @@ char* putPrice(char* p, double price, int decimals) {
     }
     return p;
   }
-  // Very large prices: the whole number (a fixed box of 1e10 has no decimals to lose).
+  // Very large prices (or many decimals): printf's own rounding of the double, in the same
+  // number of decimals.
   char buf[PRICE_TEXT_MAX + 8];
-  int n = std::snprintf(buf, sizeof buf, "%.0f", price);
-  if (n < 0) n = 0;
-  if (n > PRICE_TEXT_MAX) n = PRICE_TEXT_MAX;
+  const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, price);
+  if (n < 0 || n > PRICE_TEXT_MAX) {
+    // Digits beyond the room (a percent scale's level past 1e47): the shortest text that reads
+    // back to the price, with its exponent, rather than digits cut off.
+    return std::to_chars(p, p + PRICE_TEXT_MAX, price).ptr;
+  }
   std::memcpy(p, buf, static_cast<size_t>(n));
   return p + n;
 }

@@ -8,16 +8,23 @@
 #include "boxfolio/request.h"
 #include "pnf/pnf.h"
 
+// The most decimals a price is written with: a box of 0.000000000001 still has labels of
+// its own.
+constexpr int PRICE_DECIMALS_MAX = 12;
+
 // The decimals that write the price of level k of the scale exactly enough: a fixed box's own
 // decimals (0.25: 2), a traditional band's (1/16: 4, 1/8: 3, 0.25: 2, 0.5: 1, else 0), a
-// percent level's price to four significant digits (76.46, 1234); at most 8.
+// percent level's price to four significant digits (76.46, 1234); at most PRICE_DECIMALS_MAX.
 int levelDecimals(const pnf::Scale& scale, pnf::Level k);
 
-// The decimals of a fixed box size (0.1: 1, 25: 0, 0.0625: 4; at most 8).
+// The decimals of a fixed box size (0.1: 1, 25: 0, 0.0625: 4, 0.000000001: 9; at most
+// PRICE_DECIMALS_MAX).
 int boxDecimals(double box);
 
-// A price in fixed notation with `decimals` decimals, rounded, never in exponent form, no
-// "-0". At p, with room for PRICE_TEXT_MAX characters; returns the end.
+// A price in fixed notation with `decimals` decimals, rounded, no "-0"; in exponent form only
+// when its whole digits pass the room (beyond 1e47: "1.0467311378560405e+100"), and "inf",
+// "-inf" or "nan" when it is no finite number. At p, with room for PRICE_TEXT_MAX
+// characters; returns the end.
 constexpr int PRICE_TEXT_MAX = 48;
 char* putPrice(char* p, double price, int decimals);
 void appendPrice(std::string* out, double price, int decimals);

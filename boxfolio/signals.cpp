@@ -1,6 +1,7 @@
 // boxfolio/signals.cpp: `boxfolio signals`.
 #include "boxfolio/signals.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,13 @@
 #include "common/report.h"
 
 namespace {
+
+// A price as a JSON number: null when it is no finite number (an objective counted past the
+// largest double), which JSON cannot write.
+void appendJsonPrice(std::string* out, double price, int decimals) {
+  if (std::isfinite(price)) appendPrice(out, price, decimals);
+  else out->append("null");
+}
 
 bool isObjective(const pnf::Event& e) {
   return e.kind == pnf::EventKind::BullishObjective || e.kind == pnf::EventKind::BearishObjective;
@@ -120,8 +128,9 @@ void appendReadablePrice(std::string* out, double price, int decimals) {
   const char* end = putPrice(buf, price, decimals);
   const char* p = buf;
   if (*p == '-') out->push_back(*p++);
-  const char* dot = static_cast<const char*>(memchr(p, '.', static_cast<size_t>(end - p)));
-  const char* whole = dot ? dot : end;
+  // The whole part ends at the decimal point or the exponent.
+  const char* whole = p;
+  while (whole < end && *whole >= '0' && *whole <= '9') whole++;
   for (const char* q = p; q < whole; q++) {
     if (q > p && (whole - q) % 3 == 0) out->push_back(',');
     out->push_back(*q);
@@ -192,13 +201,13 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
       out += "\",\"level\":";
       appendInt(&out, e.level);
       out += ",\"price\":";
-      appendPrice(&out, e.price, decimals);
+      appendJsonPrice(&out, e.price, decimals);
       out += ",\"source\":";
       if (e.source != pnf::NO_INDEX) appendColumnNumber(&out, e.source);
       else out += "null";
       if (isObjective(e)) {
         out += ",\"target\":";
-        appendPrice(&out, e.target, priceDecimals(chart, e.target));
+        appendJsonPrice(&out, e.target, priceDecimals(chart, e.target));
         out += ",\"status\":\"";
         out += pnf::objectiveStatusName(e.status);
         out += "\",\"done\":";
@@ -268,6 +277,14 @@ int signalsMain(int argc, char** argv) {
   BoxRequest request;
   const int status = parseRequest(CMD_SIGNALS, argc, argv, &request);
   if (status >= 0) return status;
+  if (request.scale == SCALE_CHART) {
+    // chart's own columns are no chart of levels: a reading of them would be on another
+    // scale than the one asked for.
+    fputs("boxfolio: signals: --scale chart: the signals are read on the library's scales, traditional, fixed:B, "
+          "percent:P or atr:N\nboxfolio signals --help tells the options; see boxfolio(1)\n",
+          stderr);
+    return 2;
+  }
   ChartedInput input;
   if (!chartRequest(request, &input)) return 1;
   if ((refuseOutputOverInput("signals", request.output, input.file) ||

@@ -1,4 +1,5 @@
 // pnf/scale.cpp: the price levels of the three scales, and a price's levels on them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,18 +70,57 @@ double levelPrice(const Scale& s, Level k) {
   return traditionalPrice(k);
 }
 
+namespace {
+
+// From k, the furthest level in direction `dir` (+1 or -1) for which `reaches` holds, the
+// levels where it holds being the ones up to some level that way: steps that double, then a
+// bisection, so a tolerance that spans millions of boxes costs a few dozen steps. When it
+// does not hold at k, the nearest level the other way where it does. Within +-LEVEL_LIMIT.
+template <typename Reaches>
+Level furthest(Level k, int dir, Reaches reaches) {
+  const Level bound = dir > 0 ? LEVEL_LIMIT : -LEVEL_LIMIT;
+  Level yes, no;  // reaches(yes); !reaches(no), or no is beyond the bound
+  if (reaches(k)) {
+    yes = k;
+    for (Level step = 1;; step *= 2) {
+      if (yes == bound) return yes;
+      const Level next = dir > 0 ? std::min(yes + step, bound) : std::max(yes - step, bound);
+      if (!reaches(next)) {
+        no = next;
+        break;
+      }
+      yes = next;
+    }
+  } else {
+    no = k;
+    for (Level step = 1;; step *= 2) {
+      if (no == -bound) return no;
+      const Level next = dir > 0 ? std::max(no - step, -bound) : std::min(no + step, -bound);
+      if (reaches(next)) {
+        yes = next;
+        break;
+      }
+      no = next;
+    }
+  }
+  while (yes + dir != no) {  // |no - yes| > 1
+    const Level mid = yes + (no - yes) / 2;
+    if (reaches(mid)) yes = mid;
+    else no = mid;
+  }
+  return yes;
+}
+
+}  // namespace
+
 Level levelUp(const Scale& s, double p) {
-  Level k = clampLevel(std::floor(levelGuess(s, p)));
-  while (k < LEVEL_LIMIT && (levelPrice(s, k + 1) <= p || onLevel(s, p, k + 1))) k++;
-  while (k > -LEVEL_LIMIT && levelPrice(s, k) > p && !onLevel(s, p, k)) k--;
-  return k;
+  const Level k = clampLevel(std::floor(levelGuess(s, p)));
+  return furthest(k, 1, [&](Level j) { return levelPrice(s, j) <= p || onLevel(s, p, j); });
 }
 
 Level levelDown(const Scale& s, double p) {
-  Level k = clampLevel(std::ceil(levelGuess(s, p)));
-  while (k > -LEVEL_LIMIT && (levelPrice(s, k - 1) >= p || onLevel(s, p, k - 1))) k--;
-  while (k < LEVEL_LIMIT && levelPrice(s, k) < p && !onLevel(s, p, k)) k++;
-  return k;
+  const Level k = clampLevel(std::ceil(levelGuess(s, p)));
+  return furthest(k, -1, [&](Level j) { return levelPrice(s, j) >= p || onLevel(s, p, j); });
 }
 
 bool atrScaleFromRanges(std::span<const double> trueRanges, Scale* out) {

@@ -85,6 +85,45 @@ TEST(PnfScale, TraditionalBandEdgesAreLevels) {
   EXPECT_DOUBLE_EQ(boxBelow(s, 56), 0.5);
 }
 
+// Where the on-level tolerance (1e-9 of the price) spans many boxes (a box of 0.000001 under
+// prices of 1e9, the traditional scale's 500 beyond 1e12), a price's levels are still the
+// last level it reaches and the first, found in a few steps rather than a box at a time: a
+// box at a time, these prices alone take minutes.
+TEST(PnfScale, LevelsWhereTheToleranceSpansManyBoxes) {
+  const struct {
+    Scale scale;
+    double price;
+  } cases[] = {
+      {fixedScale(0.000001), 8e9},  {fixedScale(0.000001), 1e9},    {fixedScale(0.000001), -5e9},
+      {fixedScale(0.000001), 1e15}, {traditionalScale(), 4e18},      {traditionalScale(), 1e15},
+      {fixedScale(0.0001), 9e11},   {percentScale(0.0000001), 1e15},
+  };
+  auto reachesUp = [](const Scale& s, double p, Level k) {
+    const double l = levelPrice(s, k);
+    return l <= p || std::fabs(p - l) <= 1e-9 * std::fabs(l);
+  };
+  auto reachesDown = [](const Scale& s, double p, Level k) {
+    const double l = levelPrice(s, k);
+    return l >= p || std::fabs(p - l) <= 1e-9 * std::fabs(l);
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 400; i++) {
+      const double p = c.price * (1 + i * 1e-7);
+      const Level up = levelUp(c.scale, p), down = levelDown(c.scale, p);
+      ASSERT_LE(up, LEVEL_LIMIT);
+      ASSERT_GE(down, -LEVEL_LIMIT);
+      if (up < LEVEL_LIMIT && up > -LEVEL_LIMIT) {
+        EXPECT_TRUE(reachesUp(c.scale, p, up)) << p;
+        EXPECT_FALSE(reachesUp(c.scale, p, up + 1)) << p;
+      }
+      if (down > -LEVEL_LIMIT && down < LEVEL_LIMIT) {
+        EXPECT_TRUE(reachesDown(c.scale, p, down)) << p;
+        EXPECT_FALSE(reachesDown(c.scale, p, down - 1)) << p;
+      }
+    }
+  }
+}
+
 TEST(PnfScale, AtrIsTheMeanTrueRangeRoundedToThreeDigits) {
   const Row rows[] = {
       {20240102, 11, 9, 10},     // 2 (not in the last 3)
