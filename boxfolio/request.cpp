@@ -494,7 +494,7 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
     } else if (name == "--width") {
       char* end = nullptr;
       long w = strtol(value, &end, 10);
-      if (!*value || *end || w < 1 || w > 100000) return usageError(command, "the width is a whole number from 1, not", value);
+      if (!*value || *end || w < 1 || w > 100000) return usageError(command, "the width is a whole number from 1 to 100000, not", value);
       out->width = static_cast<int>(w);
     } else {  // --color, --colour
       if (strcmp(value, "auto") == 0) out->color = COLOR_AUTO;
