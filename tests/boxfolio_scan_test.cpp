@@ -4,6 +4,9 @@
 // bad files among good ones (each named once, counted, nothing written into them), and the
 // same output for every number of threads.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -580,6 +583,66 @@ TEST(BoxfolioScan, ManyTickersGiveTheSameBytesOnEveryNumberOfThreads) {
   }
   EXPECT_EQ(countOf(first, "\nW"), 1100u);
   EXPECT_EQ(countOf(firstJson, "\n{\"ticker\":\"W"), 1100u);
+}
+
+
+// On a terminal, a scan that takes more than about half a second shows a line of progress on
+// standard error, written over itself and cleared at the end; in a pipe, never. The files are
+// made slow to read (each pread waits 80 ms), so a dozen of them take a second.
+TEST(BoxfolioScan, ProgressOnATerminalOnlyAndClearedAtTheEnd) {
+  TempDir dir;
+  for (int t = 0; t < 12; t++) {
+    std::vector<double> closes;
+    for (int d = 0; d < 60; d++) closes.push_back(20 + (d * (t + 3)) % 17);
+    char name[32];
+    snprintf(name, sizeof name, "slow/S%02d.csv", t);
+    writeBytes(name, closeCsv(closes));
+  }
+  const std::string program = std::string(PF_BINARY_DIR) + "/boxfolio";
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LD_PRELOAD", PF_REPLACE_FAULT, 1);
+    setenv("PF_SLOW_PREAD", "80", 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    const int out = open("rows.csv", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(slave, 2);
+    close(master);
+    execl(program.c_str(), program.c_str(), "scan", "slow", "--jobs", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string screen;
+  char buf[4096];
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has ended
+    screen.append(buf, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << screen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  const size_t shown = screen.find("boxfolio: scan: ");
+  ASSERT_NE(shown, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" of 12 files, ", shown), std::string::npos) << screen;
+  EXPECT_NE(screen.find("files/s"), std::string::npos) << screen;
+  // Cleared before the summary: the line's own "\r\033[K", then the summary on a clean line.
+  const size_t summary = screen.find("12 tickers scanned");
+  ASSERT_NE(summary, std::string::npos) << screen;
+  EXPECT_NE(screen.rfind("\r\033[K", summary), std::string::npos) << screen;
+  EXPECT_GT(summary, screen.rfind("files/s"));
+  EXPECT_EQ(countOf(readBytes("rows.csv"), "\nS"), 12u);
+  // The same scan into a pipe (a file here) says nothing of its progress.
+  const boxrun::Run piped = boxfolio({"scan", "slow", "--jobs", "1"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find("files/s"), std::string::npos) << piped.err;
 }
 
 }  // namespace

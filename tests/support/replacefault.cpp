@@ -4,6 +4,8 @@
 //                      first waits S seconds, so that a signal can come while it is there;
 //   PF_SLOW_PWRITE=MS  every pwrite (a target written in place, piece by piece) waits MS
 //                      milliseconds after it wrote, so that a signal can come between two;
+//   PF_SLOW_PREAD=MS   every pread waits MS milliseconds first, so that a scan of a few
+//                      small files takes long enough to show its progress;
 //   PF_FAIL=CALL,...   fchmod, fchown or fsetxattr (the attributes a new file is given)
 //                      fail with EIO; link with EPERM and renameat2 with EINVAL, as on a
 //                      file system without hard links (FAT).
@@ -63,6 +65,14 @@ ssize_t pwrite(int fd, const void* data, size_t n, off_t at) {
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t n, off_t at) { return pwrite(fd, data, n, at); }
+
+ssize_t pread(int fd, void* data, size_t n, off_t at) {
+  static auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (const char* s = getenv("PF_SLOW_PREAD")) usleep(static_cast<useconds_t>(atoi(s)) * 1000);
+  return next(fd, data, n, at);
+}
+
+ssize_t pread64(int fd, void* data, size_t n, off_t at) { return pread(fd, data, n, at); }
 
 int fchmod(int fd, mode_t mode) {
   static auto next = real<int (*)(int, mode_t)>("fchmod");
