@@ -157,21 +157,6 @@ void appendCsvText(std::string* out, const std::string& t) {
   out->push_back('"');
 }
 
-// A name for a terminal: every byte outside printable ASCII as \xNN.
-std::string printable(const std::string& t) {
-  std::string s;
-  for (unsigned char c : t) {
-    if (c >= 0x20 && c < 0x7f) {
-      s.push_back(static_cast<char>(c));
-    } else {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\x%02x", c);
-      s.append(buf);
-    }
-  }
-  return s;
-}
-
 }  // namespace
 
 const std::vector<const char*>& scanFieldNames(bool versus) {
@@ -268,7 +253,7 @@ std::string scanDocument(const std::vector<ScanRow>& rows, bool versus, ScanForm
       for (int f = 0; f < fields; f++) {
         const FieldKind k = fieldValue(rows[i], f, &text, &number);
         if (k == FIELD_NUMBER) right[static_cast<size_t>(f)] = true;
-        cells[i].push_back(k == FIELD_TEXT ? printable(text) : text);
+        cells[i].push_back(k == FIELD_TEXT ? printableName(text.c_str()) : text);
         width[static_cast<size_t>(f)] = std::max(width[static_cast<size_t>(f)], cells[i].back().size());
       }
     }
@@ -396,7 +381,7 @@ bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std
                        : S_ISSOCK(st.st_mode) ? "a socket"
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                                                                     : "no regular file";
-    messages->append("boxfolio: " + printable(path) + ": " + kind + ", not a file of prices\n");
+    messages->append("boxfolio: " + printableName(path.c_str()) + ": " + kind + ", not a file of prices\n");
     return false;
   }
   LoadOptions options = loadOptionsOf(r);
@@ -412,7 +397,7 @@ bool loadRows(const BoxRequest& r, const std::string& path, PriceRows* rows, std
   if (!context) context = &rows->rows;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > READ_LIMIT) {  // replaced since
     close(fd);
-    messages->append("boxfolio: " + printable(path) + ": changed while it was read\n");
+    messages->append("boxfolio: " + printableName(path.c_str()) + ": changed while it was read\n");
     return false;
   }
   buffer.resize(static_cast<size_t>(st.st_size));
@@ -500,7 +485,7 @@ bool scanDirect(Scan* scan, Worker* w, size_t index) {
   if (feed.refused) return false;  // the whole way says why
   if (!read) return true;
   if (feed.rows == 0) {
-    result.messages += "boxfolio: " + printable(path) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    result.messages += "boxfolio: " + printableName(path.c_str()) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
     return true;
   }
   pnf::analyzeChart(w->builder.chart, &w->analysis);
@@ -525,7 +510,7 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
   if (!loadRows(r, path, &w->prices, &result.messages)) return;
   const std::vector<pnf::Row>& rows = w->prices.rows;
   if (rows.empty()) {
-    result.messages += "boxfolio: " + printable(path) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    result.messages += "boxfolio: " + printableName(path.c_str()) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
     return;
   }
   if (!chartAndRead(r, rows, path, &w->chart, &w->analysis, &result.messages)) return;
@@ -572,7 +557,7 @@ void work(Scan* scan, Worker* w) {
 void listFolder(const std::string& folder, bool recursive, std::vector<ScanFile>* files, std::vector<std::string>* errors) {
   DIR* d = opendir(folder.c_str());
   if (!d) {
-    errors->push_back("boxfolio: " + printable(folder) + ": the folder cannot be read: " + strerror(errno));
+    errors->push_back("boxfolio: " + printableName(folder.c_str()) + ": the folder cannot be read: " + strerror(errno));
     return;
   }
   std::vector<std::pair<std::string, bool>> entries;  // name, a folder
@@ -644,7 +629,7 @@ int scanMain(int argc, char** argv) {
   if (!request.sortField.empty() && scanFieldIndex(request.sortField[0] == '-' ? request.sortField.substr(1) : request.sortField, versus) < 0) {
     std::string names;
     for (const char* n : scanFieldNames(versus)) names += std::string(names.empty() ? "" : ", ") + n;
-    fprintf(stderr, "boxfolio: scan: --sort: no field '%s'; the fields are %s\n", printable(request.sortField).c_str(), names.c_str());
+    fprintf(stderr, "boxfolio: scan: --sort: no field '%s'; the fields are %s\n", printableName(request.sortField.c_str()).c_str(), names.c_str());
     return 2;
   }
   ScanFormat format = SCAN_CSV;
@@ -671,7 +656,7 @@ int scanMain(int argc, char** argv) {
   if (versus) inputs.push_back(ScanFile{request.versus});
   for (const std::string* out : {&request.output, &request.bullishFile}) {
     if (!out->empty() && isScanned(inputs, *out)) {
-      fprintf(stderr, "boxfolio: scan: %s is one of the files scanned, and a scan writes into none of them\n", printable(*out).c_str());
+      fprintf(stderr, "boxfolio: scan: %s is one of the files scanned, and a scan writes into none of them\n", printableName(out->c_str()).c_str());
       return 2;
     }
   }
