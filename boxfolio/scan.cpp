@@ -633,13 +633,9 @@ int scanMain(int argc, char** argv) {
     return 2;
   }
   ScanFormat format = SCAN_CSV;
-  if (request.format == FORMAT_JSON) format = SCAN_JSON;
-  else if (request.format == FORMAT_TABLE) format = SCAN_TABLE;
-  else if (request.format == FORMAT_BY_NAME) {
-    const std::string& o = request.output;
-    if (o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0) format = SCAN_JSON;
-    else if (o == "-" && outputIsTerminal()) format = SCAN_TABLE;
-  }
+  if (request.format == FORMAT_TABLE) format = SCAN_TABLE;
+  else if (wantsJsonOutput(request)) format = SCAN_JSON;
+  else if (request.format == FORMAT_BY_NAME && request.output == "-" && outputIsTerminal()) format = SCAN_TABLE;
 
   Scan scan;
   scan.request = &request;
@@ -737,9 +733,10 @@ int scanMain(int argc, char** argv) {
       const BullishDay& last = days.back();
       summary += "; bullish percent ";
       appendShortest(&summary, last.percent);
-      char date[16];
-      snprintf(date, sizeof date, "%04d-%02d-%02d", last.date / 10000, last.date / 100 % 100, last.date % 100);
-      summary += std::string(" on ") + date + ": " + bullishStatusName(bullishStatus(days));
+      summary += " on ";
+      appendDate(&summary, last.date);
+      summary += ": ";
+      summary += bullishStatusName(bullishStatus(days));
     }
   }
   fprintf(stderr, "%s\n", summary.c_str());
