@@ -453,6 +453,19 @@ std::string headerSymbol(const std::string& path) {
   return "";
 }
 
+// The ticker of a file's row: its header's (with --ticker-from header) or its name's.
+std::string tickerOf(const BoxRequest& r, const std::string& path) {
+  std::string ticker;
+  if (r.tickerFrom == TICKER_FROM_HEADER) ticker = headerSymbol(path);
+  return ticker.empty() ? baseName(path) : ticker;
+}
+
+// The message of a file with no rows (from --from to --to).
+void noRows(const BoxRequest& r, const std::string& path, std::string* messages) {
+  messages->append("boxfolio: " + printableName(path.c_str()) + ": no rows of prices");
+  messages->append(r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+}
+
 // The usual scan (no --versus, no atr scale) charts the rows as they are read, keeping only
 // their times for the bullish percent.
 struct DirectFeed {
@@ -485,13 +498,12 @@ bool scanDirect(Scan* scan, Worker* w, size_t index) {
   if (feed.refused) return false;  // the whole way says why
   if (!read) return true;
   if (feed.rows == 0) {
-    result.messages += "boxfolio: " + printableName(path.c_str()) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    noRows(r, path, &result.messages);
     return true;
   }
   pnf::analyzeChart(w->builder.chart, &w->analysis);
   ScanRow& row = result.row;
-  if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
-  if (row.ticker.empty()) row.ticker = baseName(path);
+  row.ticker = tickerOf(r, path);
   row.chart = summarizeChart(w->builder.chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
@@ -510,13 +522,12 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
   if (!loadRows(r, path, &w->prices, &result.messages)) return;
   const std::vector<pnf::Row>& rows = w->prices.rows;
   if (rows.empty()) {
-    result.messages += "boxfolio: " + printableName(path.c_str()) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    noRows(r, path, &result.messages);
     return;
   }
   if (!chartAndRead(r, rows, path, &w->chart, &w->analysis, &result.messages)) return;
   ScanRow& row = result.row;
-  if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
-  if (row.ticker.empty()) row.ticker = baseName(path);
+  row.ticker = tickerOf(r, path);
   row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
