@@ -477,26 +477,20 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
   y = yearsEnd;
   if (L.levelsAbove || L.levelsBelow) {
     std::string& s = L.omitted;
-    char text[64];
-    if (L.levelsAbove) {
-      snprintf(text, sizeof text, "%lld level%s above ", static_cast<long long>(L.levelsAbove),
-               L.levelsAbove == 1 ? "" : "s");
-      s += text;
-      s += layoutPriceText(priceOf(chart, view, top), decimals);
-      s += " (to ";
-      s += layoutPriceText(priceOf(chart, view, high), decimals);
-      s += ")";
-    }
-    if (L.levelsBelow) {
+    // "N levels above|below P (to Q)": P the level shown nearest them, Q the farthest of them.
+    const auto left = [&](int64_t count, const char* side, pnf::Level nearest, pnf::Level farthest) {
+      if (!count) return;
       if (!s.empty()) s += " and ";
-      snprintf(text, sizeof text, "%lld level%s below ", static_cast<long long>(L.levelsBelow),
-               L.levelsBelow == 1 ? "" : "s");
+      char text[64];
+      snprintf(text, sizeof text, "%lld level%s %s ", static_cast<long long>(count), count == 1 ? "" : "s", side);
       s += text;
-      s += layoutPriceText(priceOf(chart, view, bottom), decimals);
+      s += layoutPriceText(priceOf(chart, view, nearest), decimals);
       s += " (to ";
-      s += layoutPriceText(priceOf(chart, view, low), decimals);
+      s += layoutPriceText(priceOf(chart, view, farthest), decimals);
       s += ")";
-    }
+    };
+    left(L.levelsAbove, "above", top, high);
+    left(L.levelsBelow, "below", bottom, low);
     s += " not shown";
     if (fitHeight) {
       L.omittedY = y;
