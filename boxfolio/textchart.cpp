@@ -209,8 +209,7 @@ bool libraryText(const BoxRequest& request, int width, bool color, std::string* 
   // Charted as the rows stream in: a text chart keeps no row of its own.
   ChartedInput input;
   if (!chartRequest(request, &input, true)) return false;
-  if ((*refused = (refuseOutputOverInput("text", request.output, input.file) ||
-         (!request.versus.empty() && refuseOutputOverInput("text", request.output, request.versus))))) return false;
+  if ((*refused = refuseOutputOverInputs("text", request, input.file))) return false;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);
