@@ -15,10 +15,6 @@
 
 namespace {
 
-pnf::Time timeOfDate(int32_t date) {
-  return date ? pnf::makeTime(date / 10000, date / 100 % 100, date % 100) : 0;
-}
-
 // A 4-byte real as the double its shortest text reads back as (0.1f is 0.1, not
 // 0.100000001490116): the number the user typed and the labels show.
 double realValue(float v) {
@@ -126,7 +122,7 @@ bool chartOfBuilt(const DaySeries& series, const BuiltColumns& built, const BoxR
     };
     auto addRun = [&](int row) {
       const pnf::Level level = rising ? col.bottom + filled : col.top - filled;
-      chart.runs.push_back(pnf::BoxRun{level, row - 1, timeOfDate(series.dates[static_cast<size_t>(row)])});
+      chart.runs.push_back(pnf::BoxRun{level, row - 1, pnf::timeOfDate(series.dates[static_cast<size_t>(row)])});
     };
     for (int i = from; i < to && filled < count; i++) {
       const float e = ends[static_cast<size_t>(i)];
@@ -143,7 +139,7 @@ bool chartOfBuilt(const DaySeries& series, const BuiltColumns& built, const BoxR
   }
   if (series.count > 0) {
     const float* last = series.rows[static_cast<size_t>(series.count)].slot;
-    chart.last = pnf::Row{timeOfDate(series.dates[static_cast<size_t>(series.count)]), last[PRICE_HIGH],
+    chart.last = pnf::Row{pnf::timeOfDate(series.dates[static_cast<size_t>(series.count)]), last[PRICE_HIGH],
                           last[PRICE_LOW], last[PRICE_CLOSE]};
   }
   return true;
@@ -161,8 +157,8 @@ void builtTitle(const DaySeries& series, const BoxRequest& request, LayoutView* 
   view->titleParts.push_back("reversal " + titleNumber(request.reversal));
   view->titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
   if (series.count > 0) {
-    view->firstTime = timeOfDate(series.dates[1]);
-    view->lastTime = timeOfDate(series.dates[static_cast<size_t>(series.count)]);
+    view->firstTime = pnf::timeOfDate(series.dates[1]);
+    view->lastTime = pnf::timeOfDate(series.dates[static_cast<size_t>(series.count)]);
   }
 }
 
