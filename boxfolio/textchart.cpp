@@ -95,7 +95,7 @@ bool chartOfBuilt(const DaySeries& series, const BuiltColumns& built, const BoxR
       fprintf(stderr,
               "boxfolio: %s: column %d runs from %s to %s, more boxes of %s than a chart has levels (2^53); "
               "a larger --box charts it\n",
-              series.file.c_str(), k, b.c_str(), t.c_str(), s.c_str());
+              printableName(series.file.c_str()).c_str(), k, b.c_str(), t.c_str(), s.c_str());
       return false;
     }
     pnf::Column col{};
