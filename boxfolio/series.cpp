@@ -488,14 +488,17 @@ bool collectRow(void* context, const pnf::Row& row, const RowPlace& place) {
   return true;
 }
 
-void startRows(PriceRows* out, size_t size, bool csv) {
+// Every row of an opened input into *out, and what the load found.
+bool collectInput(PriceInput* in, const LoadOptions& options, PriceRows* out, std::string* messages) {
   out->rows.clear();
   out->places.clear();
   // About one row a 30 bytes of a CSV; room is taken as it is needed beyond that.
-  if (csv) {
-    out->rows.reserve(size / 32 + 16);
-    out->places.reserve(size / 32 + 16);
-  }
+  out->rows.reserve(in->bytes.size / 32 + 16);
+  out->places.reserve(in->bytes.size / 32 + 16);
+  Collect collect{out};
+  const bool ok = streamPriceInput(in, options, collectRow, &collect, messages);
+  static_cast<PriceSource&>(*out) = in->source;
+  return ok;
 }
 
 }  // namespace
@@ -563,11 +566,7 @@ bool loadPriceRows(const BoxRequest& request, PriceRows* out, std::string* messa
     static_cast<PriceSource&>(*out) = in.source;
     return false;
   }
-  startRows(out, in.bytes.size, true);
-  Collect collect{out};
-  const bool ok = streamPriceInput(&in, loadOptionsOf(request), collectRow, &collect, messages);
-  static_cast<PriceSource&>(*out) = in.source;
-  return ok;
+  return collectInput(&in, loadOptionsOf(request), out, messages);
 }
 
 bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out, std::string* messages) {
@@ -576,27 +575,20 @@ bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out,
     static_cast<PriceSource&>(*out) = in.source;
     return false;
   }
-  startRows(out, in.bytes.size, true);
-  Collect collect{out};
-  const bool ok = streamPriceInput(&in, options, collectRow, &collect, messages);
-  static_cast<PriceSource&>(*out) = in.source;
-  return ok;
+  return collectInput(&in, options, out, messages);
 }
 
 bool loadSeries(const BoxRequest& request, DaySeries* out) {
   *out = DaySeries{};
   std::string messages;
-  InputChoice c;
-  InputBytes in;
-  bool ok = chooseInput(request, &c, &messages);
-  if (ok) {
-    out->file = c.file;
-    out->name = c.name;
-    ok = openChosen(c, &in, &messages);
-  }
-  if (ok) ok = sourceKind(c.file, in.data, in.size, c.layout, &out->kind, &messages);
-  if (ok) ok = readSeries(c.file, out->kind, in.data, in.size, request.closeAdj, out, &messages);
-  closeInput(&in);
+  PriceInput in;
+  bool ok = openPriceInput(request, &in, &messages);
+  out->file = in.source.file;
+  out->name = in.source.name;
+  const InputBytes& bytes = in.bytes;
+  if (ok) ok = sourceKind(out->file, bytes.data, bytes.size, in.layout, &out->kind, &messages);
+  if (ok) ok = readSeries(out->file, out->kind, bytes.data, bytes.size, request.closeAdj, out, &messages);
+  closeInput(&in.bytes);
   std::fputs(messages.c_str(), stderr);
   if (!ok) return false;
   applyRequest(request, out);
