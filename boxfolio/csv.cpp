@@ -1407,9 +1407,5 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out, const CsvOptions& o
     std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", printableName(path).c_str(), why.c_str());
     return false;
   }
-  std::string text;
-  bool ok = readDays(path, in.data, in.size, options, out, &text);
-  closeInput(&in);
-  std::fputs(text.c_str(), stderr);
-  return ok;
+  return parseCsvDays(path, in.data, in.size, out, stderr, options);
 }
