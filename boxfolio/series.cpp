@@ -107,9 +107,29 @@ int32_t asciiLineDate(const std::string& text, CenturyGuess* guess) {
   return year * 10000 + month * 100 + day;
 }
 
-namespace {
-
 constexpr int INPUT_SLOT_SETTINGS = 2;
+
+bool readSettingsFile(Settings* s, bool* found, std::string* messages) {
+  *found = false;
+  const int e = fileOpenInput(INPUT_SLOT_SETTINGS, SETTINGS_NAME_READ);
+  if (e == FAIL_FILE_NOT_FOUND) return true;
+  if (e == 0) {
+    const int r = readSettingsItems(INPUT_SLOT_SETTINGS, s);
+    fileClose(INPUT_SLOT_SETTINGS);
+    if (r == 0) {
+      *found = true;
+      return true;
+    }
+    *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") + failureMeaning(r) + "\n";
+    return false;
+  }
+  const char* detail = hostFailureDetail();
+  *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") +
+               (detail && *detail ? detail : failureMeaning(e)) + "\n";
+  return false;
+}
+
+namespace {
 
 // The name of a file without its folders and its extension.
 std::string baseName(const std::string& path) {
@@ -137,28 +157,6 @@ struct InputChoice {
   Layout layout = LAYOUT_ANY;
 };
 
-// The settings file in the working folder, as chart reads it. *found: there is one. False
-// (with the message) when there is one that cannot be read: a settings file that names the
-// folder of the price files is never taken as absent.
-bool readSettingsFile(Settings* s, bool* found, std::string* messages) {
-  *found = false;
-  const int e = fileOpenInput(INPUT_SLOT_SETTINGS, SETTINGS_NAME_READ);
-  if (e == FAIL_FILE_NOT_FOUND) return true;
-  if (e == 0) {
-    const int r = readSettingsItems(INPUT_SLOT_SETTINGS, s);
-    fileClose(INPUT_SLOT_SETTINGS);
-    if (r == 0) {
-      *found = true;
-      return true;
-    }
-    *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") + failureMeaning(r) + "\n";
-    return false;
-  }
-  const char* detail = hostFailureDetail();
-  *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") +
-               (detail && *detail ? detail : failureMeaning(e)) + "\n";
-  return false;
-}
 
 bool chooseInput(const BoxRequest& request, InputChoice* c, std::string* messages) {
   const std::string& input = request.input;

@@ -42,6 +42,11 @@ inline const float (*engineRows(const DaySeries& s))[8] { return &s.rows.data()-
 // On failure the message ("boxfolio: FILE:LINE: ...") is on stderr and the result is false.
 bool loadSeries(const BoxRequest& request, DaySeries* out);
 
+// The settings file CORVALE in the working folder, as chart reads it. *found: there is one.
+// False (with the message appended to *messages) when there is one that cannot be read: a
+// settings file that names the folder of the price files is never taken as absent.
+bool readSettingsFile(Settings* s, bool* found, std::string* messages);
+
 // ---- The library's rows ------------------------------------------------------------------
 
 // What a load reads and keeps, apart from where the file is.
