@@ -1106,7 +1106,6 @@ bool readCsvRows(const char* name, const uint8_t* bytes, size_t length, const Cs
     if (haveFirst && haveLast && readRow(&look, first, &a) != ROW_BAD && readRow(&look, last, &b) != ROW_BAD)
       backward = b.row.time < a.row.time;
   }
-  summary->newestFirst = backward;
 
   // Backward, the line numbers count down from the last line's.
   const char* hi = r.limit;
@@ -1294,7 +1293,6 @@ bool openInput(const char* path, bool regularOnly, InputBytes* in, std::string* 
   off_t offset = 0;
   if (ok && S_ISREG(st.st_mode) && standardInput) offset = lseek(fd, 0, SEEK_CUR);
   if (ok && S_ISREG(st.st_mode) && offset == 0) {
-    in->regular = true;
     in->size = static_cast<size_t>(st.st_size);
     if (in->size > 0) {
       void* m = mmap(nullptr, in->size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -1341,7 +1339,6 @@ void closeInput(InputBytes* in) {
   in->map = nullptr;
   in->data = nullptr;
   in->size = 0;
-  in->regular = false;
   in->owned.clear();
   in->owned.shrink_to_fit();
 }

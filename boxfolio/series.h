@@ -84,9 +84,6 @@ struct PriceRows : PriceSource {
 
 // A row's time as the file wrote it: "2024-01-02", "2024-01-02 09:30", "2024-01-02T09:30:00-05:00".
 // buf: 48 bytes suffice.
-inline const char* rowTimeText(const PriceSource& s, pnf::Time time, int zone, char* buf, size_t size) {
-  return formatTime(s.style, time, zone, buf, size);
-}
 inline const char* rowTimeText(const PriceRows& s, size_t i, char* buf, size_t size) {
   return formatTime(s.style, s.rows[i].time, s.places[i].zone, buf, size);
 }
