@@ -149,6 +149,39 @@ void report(const Reader& r, int64_t line, const char* fmt, const char* a = "", 
   r.messages->push_back('\n');
 }
 
+// At most bufSize - 1 bytes of a field for a message, in single quotes, escaped as printableName
+// escapes a name (common/report.h), but bounded and on bytes: printable ASCII as it
+// is, every other byte (0 too: a field is no C string) as \xNN, a cut-off text
+// ending in "...".
+const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
+  size_t n = 0;
+  if (bufSize < 8) {
+    if (bufSize) buf[0] = 0;
+    return buf;
+  }
+  buf[n++] = '\'';
+  size_t i = 0;
+  for (; i < length; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t need = (c >= 0x20 && c < 0x7F) ? 1 : 4;
+    if (n + need + 5 > bufSize) break;   // room for "...'" and the NUL
+    if (need == 1) {
+      buf[n++] = static_cast<char>(c);
+    } else {
+      std::snprintf(buf + n, 5, "\\x%02X", c);
+      n += 4;
+    }
+  }
+  if (i < length) {
+    buf[n++] = '.';
+    buf[n++] = '.';
+    buf[n++] = '.';
+  }
+  buf[n++] = '\'';
+  buf[n] = 0;
+  return buf;
+}
+
 const char* quoted(const Field& f, char* buf, size_t size) {
   return csvQuote(f.begin, static_cast<size_t>(f.end - f.begin), buf, size);
 }
@@ -938,35 +971,6 @@ void timeForMessage(const CsvSummary& s, pnf::Time t, char* buf, size_t size) { 
 }  // namespace
 
 // ---- The public functions ----
-
-const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
-  size_t n = 0;
-  if (bufSize < 8) {
-    if (bufSize) buf[0] = 0;
-    return buf;
-  }
-  buf[n++] = '\'';
-  size_t i = 0;
-  for (; i < length; i++) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t need = (c >= 0x20 && c < 0x7F) ? 1 : 4;
-    if (n + need + 5 > bufSize) break;   // room for "...'" and the NUL
-    if (need == 1) {
-      buf[n++] = static_cast<char>(c);
-    } else {
-      std::snprintf(buf + n, 5, "\\x%02X", c);
-      n += 4;
-    }
-  }
-  if (i < length) {
-    buf[n++] = '.';
-    buf[n++] = '.';
-    buf[n++] = '.';
-  }
-  buf[n++] = '\'';
-  buf[n] = 0;
-  return buf;
-}
 
 bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month, int32_t* day) {
   const char* p = text;

@@ -136,6 +136,3 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out, const CsvOptions& o
 bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::vector<CsvDay>* out, FILE* messages,
                   const CsvOptions& options = CsvOptions{});
 
-// Writes at most `max` bytes of a text for a message: printable ASCII as it is, every other
-// byte as \xNN, a cut-off text ending in "...". Returns the NUL-terminated text in `buf`.
-const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize);
