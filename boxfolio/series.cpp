@@ -245,7 +245,8 @@ bool sourceKind(const std::string& file, const uint8_t* bytes, size_t size, Layo
     return false;
   }
   if (binary) *kind = SOURCE_RANDOM;
-  else if (size == 0 || looksLikeCsv(bytes, size)) *kind = size == 0 ? SOURCE_ASCII : SOURCE_CSV;
+  else if (size == 0) *kind = SOURCE_ASCII;
+  else if (looksLikeCsv(bytes, size)) *kind = SOURCE_CSV;
   else if (looksLikeAscii(bytes, size)) *kind = SOURCE_ASCII;
   else *kind = SOURCE_CSV;  // neither: the CSV reader says what the file lacks
   return true;
