@@ -147,7 +147,7 @@ BullishStatus bullishStatus(std::span<const BullishDay> days) {
   pnf::Builder b;
   pnf::builderStart(&b, pnf::fixedScale(2), pnf::Method::Close, 3);
   for (const BullishDay& d : days) {
-    const pnf::Time t = pnf::makeTime(d.date / 10000, d.date / 100 % 100, d.date % 100);
+    const pnf::Time t = pnf::timeOfDate(d.date);
     pnf::builderFeed(&b, pnf::Row{t, d.percent, d.percent, d.percent});
   }
   pnf::Analysis a;

@@ -35,14 +35,6 @@ bool pictureKind(const BoxRequest& request, PictureKind* kind) {
   return true;
 }
 
-std::string realText(float v) {
-  std::string s;
-  appendReal(&s, v);
-  return s;
-}
-
-pnf::Time timeOfDate(int32_t date) { return date ? pnf::makeTime(date / 10000, date / 100 % 100, date % 100) : 0; }
-
 // The chart of the request: on the library's scales with its reading, or chart's own columns
 // as levels (--scale chart), without one.
 bool chartOf(const BoxRequest& request, PlotPicture* out) {
@@ -59,10 +51,7 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
     readingOf(chart, analysis, &out->reading);
     out->hasReading = true;
     if (!(name.empty() ? out->input.name : name).empty()) view.titleParts.push_back(name.empty() ? out->input.name : name);
-    view.titleParts.push_back(scaleName(chart.scale));
-    view.titleParts.push_back("reversal " + std::to_string(chart.reversal));
-    const pnf::Method m = chart.method;
-    view.titleParts.push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
+    chartTitle(chart, &view.titleParts);
     view.firstTime = view.lastTime = 0;  // the first box's row and the last row's
     view.priceBase = 0;
     return true;
@@ -75,13 +64,7 @@ bool chartOf(const BoxRequest& request, PlotPicture* out) {
   if (!chartOfBuilt(series, built, request, 1, &out->input.chart, &view.priceBase)) return false;
   out->hasReading = false;
   if (!(name.empty() ? series.name : name).empty()) view.titleParts.push_back(name.empty() ? series.name : name);
-  view.titleParts.push_back("box " + realText(request.boxSize));
-  view.titleParts.push_back("reversal " + realText(request.reversal));
-  view.titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
-  if (series.count > 0) {
-    view.firstTime = timeOfDate(series.dates[1]);
-    view.lastTime = timeOfDate(series.dates[static_cast<size_t>(series.count)]);
-  }
+  builtTitle(series, request, &view);
   return true;
 }
 

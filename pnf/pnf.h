@@ -23,6 +23,8 @@ constexpr Time makeTime(int year, int month, int day, int hour = 0, int minute =
   return ((((static_cast<Time>(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
 }
 constexpr int32_t timeDate(Time t) { return static_cast<int32_t>(t / 1000000); }  // YYYYMMDD
+// The time of a date YYYYMMDD at the start of its day (0 stays 0: no date).
+constexpr Time timeOfDate(int32_t date) { return static_cast<Time>(date) * 1000000; }
 constexpr int timeYear(Time t) { return static_cast<int>(t / 10000000000); }
 constexpr int timeMonth(Time t) { return static_cast<int>(t / 100000000 % 100); }
 

@@ -42,7 +42,7 @@ pnf::Chart handChart(const std::vector<HandColumn>& cols, const pnf::Scale& scal
   for (const HandColumn& h : cols) {
     pnf::Column c{h.rising, h.bottom, h.top, chart.runs.size(), h.runs.size()};
     for (const RunSpec& r : h.runs)
-      chart.runs.push_back(pnf::BoxRun{r.from, row++, pnf::makeTime(r.date / 10000, r.date / 100 % 100, r.date % 100)});
+      chart.runs.push_back(pnf::BoxRun{r.from, row++, pnf::timeOfDate(r.date)});
     chart.columns.push_back(c);
   }
   chart.rows = row;
