@@ -25,10 +25,22 @@ namespace {
 
 constexpr int ROWS = 1000000;
 
+// The day after y-m-d in the Gregorian calendar.
+void nextDay(int* y, int* m, int* d) {
+  static const int kLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (*y % 4 == 0 && *y % 100 != 0) || *y % 400 == 0;
+  if (++*d > kLengths[*m] + (*m == 2 && leap ? 1 : 0)) {
+    *d = 1;
+    if (++*m > 12) {
+      *m = 1;
+      ++*y;
+    }
+  }
+}
+
 std::string makeCsv(int rows) {
   std::string text = "Date,Open,High,Low,Close,Adj Close,Volume\n";
   text.reserve(static_cast<size_t>(rows) * 64);
-  static const int kLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int y = 1900, m = 1, d = 1;
   uint32_t seed = 2024;
   int cents = 500000;
@@ -42,14 +54,7 @@ std::string makeCsv(int rows) {
                                 d, cents / 100, cents % 100, high / 100, high % 100, low / 100, low % 100, cents / 100,
                                 cents % 100, cents / 200, cents % 100, 100000 + (seed >> 12) % 900000);
     text.append(line, static_cast<size_t>(n));
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (++d > kLengths[m] + (m == 2 && leap ? 1 : 0)) {
-      d = 1;
-      if (++m > 12) {
-        m = 1;
-        y++;
-      }
-    }
+    nextDay(&y, &m, &d);
   }
   return text;
 }
@@ -160,7 +165,6 @@ bool makeMinuteBars(const char* path, int rows) {
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   std::fputs("Date,High,Low,Close\n", f);
-  static const int kLengths[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int y = 2000, m = 1, d = 3, weekday = 1, minute = 0;
   uint32_t seed = 7;
   int cents = 500000;
@@ -176,14 +180,7 @@ bool makeMinuteBars(const char* path, int rows) {
     minute = 0;
     do {
       weekday = (weekday + 1) % 7;
-      const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-      if (++d > kLengths[m] + (m == 2 && leap ? 1 : 0)) {
-        d = 1;
-        if (++m > 12) {
-          m = 1;
-          y++;
-        }
-      }
+      nextDay(&y, &m, &d);
     } while (weekday == 0 || weekday == 6);
   }
   return std::fclose(f) == 0;

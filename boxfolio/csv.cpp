@@ -149,6 +149,39 @@ void report(const Reader& r, int64_t line, const char* fmt, const char* a = "", 
   r.messages->push_back('\n');
 }
 
+// At most bufSize - 1 bytes of a field for a message, in single quotes, escaped as printableName
+// escapes a name (common/report.h), but bounded and on bytes: printable ASCII as it
+// is, every other byte (0 too: a field is no C string) as \xNN, a cut-off text
+// ending in "...".
+const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
+  size_t n = 0;
+  if (bufSize < 8) {
+    if (bufSize) buf[0] = 0;
+    return buf;
+  }
+  buf[n++] = '\'';
+  size_t i = 0;
+  for (; i < length; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t need = (c >= 0x20 && c < 0x7F) ? 1 : 4;
+    if (n + need + 5 > bufSize) break;   // room for "...'" and the NUL
+    if (need == 1) {
+      buf[n++] = static_cast<char>(c);
+    } else {
+      std::snprintf(buf + n, 5, "\\x%02X", c);
+      n += 4;
+    }
+  }
+  if (i < length) {
+    buf[n++] = '.';
+    buf[n++] = '.';
+    buf[n++] = '.';
+  }
+  buf[n++] = '\'';
+  buf[n] = 0;
+  return buf;
+}
+
 const char* quoted(const Field& f, char* buf, size_t size) {
   return csvQuote(f.begin, static_cast<size_t>(f.end - f.begin), buf, size);
 }
@@ -939,35 +972,6 @@ void timeForMessage(const CsvSummary& s, pnf::Time t, char* buf, size_t size) { 
 
 // ---- The public functions ----
 
-const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize) {
-  size_t n = 0;
-  if (bufSize < 8) {
-    if (bufSize) buf[0] = 0;
-    return buf;
-  }
-  buf[n++] = '\'';
-  size_t i = 0;
-  for (; i < length; i++) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t need = (c >= 0x20 && c < 0x7F) ? 1 : 4;
-    if (n + need + 5 > bufSize) break;   // room for "...'" and the NUL
-    if (need == 1) {
-      buf[n++] = static_cast<char>(c);
-    } else {
-      std::snprintf(buf + n, 5, "\\x%02X", c);
-      n += 4;
-    }
-  }
-  if (i < length) {
-    buf[n++] = '.';
-    buf[n++] = '.';
-    buf[n++] = '.';
-  }
-  buf[n++] = '\'';
-  buf[n] = 0;
-  return buf;
-}
-
 bool parseCsvDate(const char* text, size_t length, int32_t* year, int32_t* month, int32_t* day) {
   const char* p = text;
   int32_t y = 0, m = 0, d = 0;
@@ -1106,7 +1110,6 @@ bool readCsvRows(const char* name, const uint8_t* bytes, size_t length, const Cs
     if (haveFirst && haveLast && readRow(&look, first, &a) != ROW_BAD && readRow(&look, last, &b) != ROW_BAD)
       backward = b.row.time < a.row.time;
   }
-  summary->newestFirst = backward;
 
   // Backward, the line numbers count down from the last line's.
   const char* hi = r.limit;
@@ -1294,7 +1297,6 @@ bool openInput(const char* path, bool regularOnly, InputBytes* in, std::string* 
   off_t offset = 0;
   if (ok && S_ISREG(st.st_mode) && standardInput) offset = lseek(fd, 0, SEEK_CUR);
   if (ok && S_ISREG(st.st_mode) && offset == 0) {
-    in->regular = true;
     in->size = static_cast<size_t>(st.st_size);
     if (in->size > 0) {
       void* m = mmap(nullptr, in->size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -1341,7 +1343,6 @@ void closeInput(InputBytes* in) {
   in->map = nullptr;
   in->data = nullptr;
   in->size = 0;
-  in->regular = false;
   in->owned.clear();
   in->owned.shrink_to_fit();
 }
@@ -1407,9 +1408,5 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out, const CsvOptions& o
     std::fprintf(stderr, "boxfolio: %s: cannot be opened: %s\n", printableName(path).c_str(), why.c_str());
     return false;
   }
-  std::string text;
-  bool ok = readDays(path, in.data, in.size, options, out, &text);
-  closeInput(&in);
-  std::fputs(text.c_str(), stderr);
-  return ok;
+  return parseCsvDays(path, in.data, in.size, out, stderr, options);
 }

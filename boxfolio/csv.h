@@ -63,7 +63,6 @@ struct CsvSummary {
   int64_t rows = 0;              // rows handed on
   int64_t nullRows = 0;          // rows left out for a price of null, NaN or nothing
   int64_t firstNullLine = 0;
-  bool newestFirst = false;      // the file lists its rows newest first (they are handed on oldest first)
 };
 
 // The visitor: called for every row, oldest first. Returning false stops the reading (the
@@ -102,7 +101,6 @@ constexpr size_t CSV_MAX_LINE = size_t{1} << 20;
 struct InputBytes {
   const uint8_t* data = nullptr;
   size_t size = 0;
-  bool regular = false;          // a regular file (mapped)
   void* map = nullptr;           // the mapping (munmap'd by closeInput, or when it goes)
   std::vector<uint8_t> owned;    // the bytes read from a stream
 
@@ -138,6 +136,3 @@ bool readCsvDays(const char* path, std::vector<CsvDay>* out, const CsvOptions& o
 bool parseCsvDays(const char* name, const uint8_t* bytes, size_t length, std::vector<CsvDay>* out, FILE* messages,
                   const CsvOptions& options = CsvOptions{});
 
-// Writes at most `max` bytes of a text for a message: printable ASCII as it is, every other
-// byte as \xNN, a cut-off text ending in "...". Returns the NUL-terminated text in `buf`.
-const char* csvQuote(const char* text, size_t length, char* buf, size_t bufSize);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "boxfolio/output.h"
+#include "boxfolio/series.h"
 #include "chart/startup.h"
 #include "chart/state.h"
 #include "common/pricefile.h"
@@ -39,8 +40,6 @@ namespace {
 constexpr int TARGET_SLOT = 1;
 constexpr int ASCII_LINES = 2000;   // what chart reads of an ASCII-layout file
 constexpr int FIRST_YEAR = 1983, LAST_YEAR = 1999;
-
-enum Layout { LAYOUT_DEFAULT, LAYOUT_ASCII, LAYOUT_RANDOM };
 
 struct ImportOptions {
   const char* input;
@@ -190,26 +189,16 @@ bool chooseTarget(const ImportOptions& o, std::string* prefix, Layout* layout) {
     *prefix = o.folder;
     if (!prefix->empty() && prefix->back() != '/' && prefix->back() != '\\') *prefix += '/';
   }
-  if (o.layout != LAYOUT_DEFAULT && o.hasFolder) return true;
-  Settings settings{};
+  if (o.layout != LAYOUT_ANY && o.hasFolder) return true;
   // A settings file that is there but cannot be read is no absent one: it may name the
   // RANDOM folder the import belongs in.
-  const int opened = fileOpenInput(TARGET_SLOT, SETTINGS_NAME_READ);
-  if (opened != 0 && opened != FAIL_FILE_NOT_FOUND) {
-    const char* detail = hostFailureDetail();
-    std::fprintf(stderr, "boxfolio: CORVALE: the settings file cannot be read: %s\n",
-                 detail && *detail ? detail : failureMeaning(opened));
-    return false;
-  }
-  bool found = opened == 0;
-  if (found) {
-    if (int e = readSettingsItems(TARGET_SLOT, &settings)) {
-      fileClose(TARGET_SLOT);
-      std::fprintf(stderr, "boxfolio: CORVALE: the settings file cannot be read: %s\n", failureMeaning(e));
-      return false;
-    }
-  }
-  if (*layout == LAYOUT_DEFAULT) *layout = found && settings.format == "R" ? LAYOUT_RANDOM : LAYOUT_ASCII;
+  Settings settings{};
+  bool found = false;
+  std::string messages;
+  const bool read = readSettingsFile(&settings, &found, &messages);
+  std::fputs(messages.c_str(), stderr);
+  if (!read) return false;
+  if (*layout == LAYOUT_ANY) *layout = found && settings.format == "R" ? LAYOUT_RANDOM : LAYOUT_ASCII;
   if (!o.hasFolder && found) *prefix = settings.drive + settings.folder;
   return true;
 }

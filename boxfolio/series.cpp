@@ -107,9 +107,29 @@ int32_t asciiLineDate(const std::string& text, CenturyGuess* guess) {
   return year * 10000 + month * 100 + day;
 }
 
-namespace {
-
 constexpr int INPUT_SLOT_SETTINGS = 2;
+
+bool readSettingsFile(Settings* s, bool* found, std::string* messages) {
+  *found = false;
+  const int e = fileOpenInput(INPUT_SLOT_SETTINGS, SETTINGS_NAME_READ);
+  if (e == FAIL_FILE_NOT_FOUND) return true;
+  if (e == 0) {
+    const int r = readSettingsItems(INPUT_SLOT_SETTINGS, s);
+    fileClose(INPUT_SLOT_SETTINGS);
+    if (r == 0) {
+      *found = true;
+      return true;
+    }
+    *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") + failureMeaning(r) + "\n";
+    return false;
+  }
+  const char* detail = hostFailureDetail();
+  *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") +
+               (detail && *detail ? detail : failureMeaning(e)) + "\n";
+  return false;
+}
+
+namespace {
 
 // The name of a file without its folders and its extension.
 std::string baseName(const std::string& path) {
@@ -137,28 +157,6 @@ struct InputChoice {
   Layout layout = LAYOUT_ANY;
 };
 
-// The settings file in the working folder, as chart reads it. *found: there is one. False
-// (with the message) when there is one that cannot be read: a settings file that names the
-// folder of the price files is never taken as absent.
-bool readSettingsFile(Settings* s, bool* found, std::string* messages) {
-  *found = false;
-  const int e = fileOpenInput(INPUT_SLOT_SETTINGS, SETTINGS_NAME_READ);
-  if (e == FAIL_FILE_NOT_FOUND) return true;
-  if (e == 0) {
-    const int r = readSettingsItems(INPUT_SLOT_SETTINGS, s);
-    fileClose(INPUT_SLOT_SETTINGS);
-    if (r == 0) {
-      *found = true;
-      return true;
-    }
-    *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") + failureMeaning(r) + "\n";
-    return false;
-  }
-  const char* detail = hostFailureDetail();
-  *messages += std::string("boxfolio: CORVALE: the settings file cannot be read: ") +
-               (detail && *detail ? detail : failureMeaning(e)) + "\n";
-  return false;
-}
 
 bool chooseInput(const BoxRequest& request, InputChoice* c, std::string* messages) {
   const std::string& input = request.input;
@@ -247,7 +245,8 @@ bool sourceKind(const std::string& file, const uint8_t* bytes, size_t size, Layo
     return false;
   }
   if (binary) *kind = SOURCE_RANDOM;
-  else if (size == 0 || looksLikeCsv(bytes, size)) *kind = size == 0 ? SOURCE_ASCII : SOURCE_CSV;
+  else if (size == 0) *kind = SOURCE_ASCII;
+  else if (looksLikeCsv(bytes, size)) *kind = SOURCE_CSV;
   else if (looksLikeAscii(bytes, size)) *kind = SOURCE_ASCII;
   else *kind = SOURCE_CSV;  // neither: the CSV reader says what the file lacks
   return true;
@@ -488,14 +487,17 @@ bool collectRow(void* context, const pnf::Row& row, const RowPlace& place) {
   return true;
 }
 
-void startRows(PriceRows* out, size_t size, bool csv) {
+// Every row of an opened input into *out, and what the load found.
+bool collectInput(PriceInput* in, const LoadOptions& options, PriceRows* out, std::string* messages) {
   out->rows.clear();
   out->places.clear();
   // About one row a 30 bytes of a CSV; room is taken as it is needed beyond that.
-  if (csv) {
-    out->rows.reserve(size / 32 + 16);
-    out->places.reserve(size / 32 + 16);
-  }
+  out->rows.reserve(in->bytes.size / 32 + 16);
+  out->places.reserve(in->bytes.size / 32 + 16);
+  Collect collect{out};
+  const bool ok = streamPriceInput(in, options, collectRow, &collect, messages);
+  static_cast<PriceSource&>(*out) = in->source;
+  return ok;
 }
 
 }  // namespace
@@ -563,11 +565,7 @@ bool loadPriceRows(const BoxRequest& request, PriceRows* out, std::string* messa
     static_cast<PriceSource&>(*out) = in.source;
     return false;
   }
-  startRows(out, in.bytes.size, true);
-  Collect collect{out};
-  const bool ok = streamPriceInput(&in, loadOptionsOf(request), collectRow, &collect, messages);
-  static_cast<PriceSource&>(*out) = in.source;
-  return ok;
+  return collectInput(&in, loadOptionsOf(request), out, messages);
 }
 
 bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out, std::string* messages) {
@@ -576,27 +574,20 @@ bool loadPriceFile(const char* path, const LoadOptions& options, PriceRows* out,
     static_cast<PriceSource&>(*out) = in.source;
     return false;
   }
-  startRows(out, in.bytes.size, true);
-  Collect collect{out};
-  const bool ok = streamPriceInput(&in, options, collectRow, &collect, messages);
-  static_cast<PriceSource&>(*out) = in.source;
-  return ok;
+  return collectInput(&in, options, out, messages);
 }
 
 bool loadSeries(const BoxRequest& request, DaySeries* out) {
   *out = DaySeries{};
   std::string messages;
-  InputChoice c;
-  InputBytes in;
-  bool ok = chooseInput(request, &c, &messages);
-  if (ok) {
-    out->file = c.file;
-    out->name = c.name;
-    ok = openChosen(c, &in, &messages);
-  }
-  if (ok) ok = sourceKind(c.file, in.data, in.size, c.layout, &out->kind, &messages);
-  if (ok) ok = readSeries(c.file, out->kind, in.data, in.size, request.closeAdj, out, &messages);
-  closeInput(&in);
+  PriceInput in;
+  bool ok = openPriceInput(request, &in, &messages);
+  out->file = in.source.file;
+  out->name = in.source.name;
+  const InputBytes& bytes = in.bytes;
+  if (ok) ok = sourceKind(out->file, bytes.data, bytes.size, in.layout, &out->kind, &messages);
+  if (ok) ok = readSeries(out->file, out->kind, bytes.data, bytes.size, request.closeAdj, out, &messages);
+  closeInput(&in.bytes);
   std::fputs(messages.c_str(), stderr);
   if (!ok) return false;
   applyRequest(request, out);

@@ -42,6 +42,11 @@ inline const float (*engineRows(const DaySeries& s))[8] { return &s.rows.data()-
 // On failure the message ("boxfolio: FILE:LINE: ...") is on stderr and the result is false.
 bool loadSeries(const BoxRequest& request, DaySeries* out);
 
+// The settings file CORVALE in the working folder, as chart reads it. *found: there is one.
+// False (with the message appended to *messages) when there is one that cannot be read: a
+// settings file that names the folder of the price files is never taken as absent.
+bool readSettingsFile(Settings* s, bool* found, std::string* messages);
+
 // ---- The library's rows ------------------------------------------------------------------
 
 // What a load reads and keeps, apart from where the file is.
@@ -79,9 +84,6 @@ struct PriceRows : PriceSource {
 
 // A row's time as the file wrote it: "2024-01-02", "2024-01-02 09:30", "2024-01-02T09:30:00-05:00".
 // buf: 48 bytes suffice.
-inline const char* rowTimeText(const PriceSource& s, pnf::Time time, int zone, char* buf, size_t size) {
-  return formatTime(s.style, time, zone, buf, size);
-}
 inline const char* rowTimeText(const PriceRows& s, size_t i, char* buf, size_t size) {
   return formatTime(s.style, s.rows[i].time, s.places[i].zone, buf, size);
 }
