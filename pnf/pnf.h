@@ -16,7 +16,7 @@ namespace pnf {
 // ---- Rows -------------------------------------------------------------------------------
 
 // The time of a row as one whole number that sorts as the rows do: YYYYMMDDhhmmss as it was
-// written (a date alone has hhmmss 0; no zone is applied). timeDate and timeMonth take it
+// written (a date alone has hhmmss 0; no zone is applied). timeDate and timeYear take it
 // apart for month codes and years.
 using Time = int64_t;
 constexpr Time makeTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
@@ -24,7 +24,6 @@ constexpr Time makeTime(int year, int month, int day, int hour = 0, int minute =
 }
 constexpr int32_t timeDate(Time t) { return static_cast<int32_t>(t / 1000000); }  // YYYYMMDD
 constexpr int timeYear(Time t) { return static_cast<int>(t / 10000000000); }
-constexpr int timeMonth(Time t) { return static_cast<int>(t / 100000000 % 100); }
 
 struct Row {
   Time time;
