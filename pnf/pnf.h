@@ -118,8 +118,20 @@ struct Chart {
   Row last{};                // the last row fed (its close is the last close)
 };
 
-// The run that filled level k of column c (bottom <= k <= top), by a binary search.
-const BoxRun& boxAt(const Chart& chart, const Column& c, Level k);
+// The run that filled level k of column c (bottom <= k <= top): the last run whose `from`
+// the level has reached, by a binary search without branches to mispredict (the boxes asked
+// about, an analysis's events, follow no pattern a predictor could guess).
+inline const BoxRun& boxAt(const Chart& chart, const Column& c, Level k) {
+  const BoxRun* base = chart.runs.data() + c.firstRun;
+  const Level toward = c.rising ? 1 : -1;  // the direction the runs go
+  size_t n = c.runCount;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = (base[half].from - k) * toward <= 0 ? base + half : base;
+    n -= half;
+  }
+  return *base;
+}
 
 // Why a chart could not be built.
 enum class BuildError : uint8_t {
