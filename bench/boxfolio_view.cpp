@@ -171,32 +171,23 @@ std::vector<uint8_t> chartPicture(int w, int h) {
   return px;
 }
 
-void BM_PixelFrameSixel(benchmark::State& state) {
+void pixelFrame(benchmark::State& state, bool kitty) {
   const std::vector<uint8_t> px = chartPicture(1600, 900);
   std::vector<char> buf(64 << 20);
   size_t bytes = 0;
   for (auto _ : state) {
     TermOut out;
     outInit(&out, buf.data(), buf.size());
-    sixelRgbEncode(RgbImage{1600, 900, 1600 * 3, px.data()}, &out);
+    const RgbImage image{1600, 900, 1600 * 3, px.data()};
+    if (kitty) kittyRgbEncode(image, 200, 60, 1, &out);
+    else sixelRgbEncode(image, &out);
     bytes = out.len;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
+void BM_PixelFrameSixel(benchmark::State& state) { pixelFrame(state, false); }
+void BM_PixelFrameKitty(benchmark::State& state) { pixelFrame(state, true); }
 BENCHMARK(BM_PixelFrameSixel)->Unit(benchmark::kMillisecond);
-
-void BM_PixelFrameKitty(benchmark::State& state) {
-  const std::vector<uint8_t> px = chartPicture(1600, 900);
-  std::vector<char> buf(64 << 20);
-  size_t bytes = 0;
-  for (auto _ : state) {
-    TermOut out;
-    outInit(&out, buf.data(), buf.size());
-    kittyRgbEncode(RgbImage{1600, 900, 1600 * 3, px.data()}, 200, 60, 1, &out);
-    bytes = out.len;
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
 BENCHMARK(BM_PixelFrameKitty)->Unit(benchmark::kMillisecond);
 
 // A key to the next pixel frame at 1600 x 900: the key, the layout, the pixel renderer's

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "boxfolio/output.h"
 #include "boxfolio/pricetext.h"
 #include "boxfolio/relative.h"
 #include "chart/state.h"
@@ -131,6 +132,23 @@ bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream) {
   if (!ok) return false;
   out->chart = std::move(st.builder.chart);
   return true;
+}
+
+bool refuseOutputOverInputs(const char* command, const BoxRequest& request, const std::string& input) {
+  return refuseOutputOverInput(command, request.output, input) ||
+         (!request.versus.empty() && refuseOutputOverInput(command, request.output, request.versus));
+}
+
+void appendJsonChartHead(std::string* out, const ChartedInput& input) {
+  out->append("{\"name\":");
+  appendJsonText(out, input.name);
+  out->append(",\"scale\":");
+  appendJsonText(out, scaleName(input.chart.scale));
+  out->append(",\"reversal\":");
+  appendInt(out, input.chart.reversal);
+  out->append(",\"method\":\"");
+  out->append(methodName(input.chart.method));
+  out->push_back('"');
 }
 
 void noteNoColumns(const ChartedInput& input) {

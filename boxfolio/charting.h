@@ -30,6 +30,14 @@ bool chartRows(std::span<const pnf::Row> rows, const BoxRequest& request, const 
 // columns need); source.rows is then empty.
 bool chartRequest(const BoxRequest& request, ChartedInput* out, bool stream = false);
 
+// Whether the request's output is one of the files it reads, `input` or the benchmark of
+// --versus: then the message on stderr (see refuseOutputOverInput).
+bool refuseOutputOverInputs(const char* command, const BoxRequest& request, const std::string& input);
+
+// The opening of a JSON document about the chart: {"name":...,"scale":...,"reversal":N,
+// "method":"..." (the object left open for the document's own fields).
+void appendJsonChartHead(std::string* out, const ChartedInput& input);
+
 // When a chart has no column: the note on stderr that says why ("no price of the N rows fills
 // a second box ..."), which is no failure of the program.
 void noteNoColumns(const ChartedInput& input);

@@ -102,15 +102,8 @@ std::string chartColumnsDocument(const ChartedInput& input, const BoxRequest& re
   std::string out;
   out.reserve(chart.columns.size() * 64 + 256);
   if (json) {
-    out.append("{\"name\":");
-    appendJsonText(&out, input.name);
-    out.append(",\"scale\":");
-    appendJsonText(&out, scale);
-    out.append(",\"reversal\":");
-    appendInt(&out, chart.reversal);
-    out.append(",\"method\":\"");
-    out.append(methodName(chart.method));
-    out.append("\",\"rows\":");
+    appendJsonChartHead(&out, input);
+    out.append(",\"rows\":");
     appendInt(&out, chart.rows);
     out.append(",\"columns\":[\n");
   } else if (request.boxes) {
@@ -199,8 +192,7 @@ int columnsMain(int argc, char** argv) {
   if (request.scale != SCALE_CHART) {
     ChartedInput input;
     if (!chartRequest(request, &input, true)) return 1;
-    if ((refuseOutputOverInput("columns", request.output, input.file) ||
-         (!request.versus.empty() && refuseOutputOverInput("columns", request.output, request.versus)))) return 2;
+    if (refuseOutputOverInputs("columns", request, input.file)) return 2;
     if (request.boxes) {
       // Columns of up to 2^54 boxes each: a sum that would pass the largest number stops there.
       int64_t total = 0;

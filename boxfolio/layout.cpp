@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boxfolio/output.h"
 #include "boxfolio/pricetext.h"
 #include "boxfolio/signals.h"
 
@@ -54,13 +55,6 @@ size_t firstRunWhere(const pnf::Chart& chart, const pnf::Column& c, Past past) {
 
 const pnf::BoxRun* lastRun(const pnf::Chart& chart, const pnf::Column& c) {
   return c.runCount ? &chart.runs[c.firstRun + c.runCount - 1] : nullptr;
-}
-
-void appendDate(std::string* s, pnf::Time t) {
-  const int32_t d = pnf::timeDate(t);
-  char text[32];
-  snprintf(text, sizeof text, "%04d-%02d-%02d", d / 10000 % 10000, d / 100 % 100, d % 100);
-  *s += text;
 }
 
 // Text broken into lines of at most `most` characters: after "; " where it can, else after a
@@ -460,9 +454,9 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
     const pnf::Time to = view.lastTime ? view.lastTime : chart.last.time;
     if (from && to) {
       std::string dates;
-      appendDate(&dates, from);
+      appendDate(&dates, pnf::timeDate(from));
       dates += " to ";
-      appendDate(&dates, to);
+      appendDate(&dates, pnf::timeDate(to));
       parts.push_back(dates);
     }
     const size_t most = static_cast<size_t>(std::max(0, view.width / cw));
@@ -477,26 +471,20 @@ void layoutChart(const pnf::Chart& chart, const ChartReading* reading, const Lay
   y = yearsEnd;
   if (L.levelsAbove || L.levelsBelow) {
     std::string& s = L.omitted;
-    char text[64];
-    if (L.levelsAbove) {
-      snprintf(text, sizeof text, "%lld level%s above ", static_cast<long long>(L.levelsAbove),
-               L.levelsAbove == 1 ? "" : "s");
-      s += text;
-      s += layoutPriceText(priceOf(chart, view, top), decimals);
-      s += " (to ";
-      s += layoutPriceText(priceOf(chart, view, high), decimals);
-      s += ")";
-    }
-    if (L.levelsBelow) {
+    // "N levels above|below P (to Q)": P the level shown nearest them, Q the farthest of them.
+    const auto left = [&](int64_t count, const char* side, pnf::Level nearest, pnf::Level farthest) {
+      if (!count) return;
       if (!s.empty()) s += " and ";
-      snprintf(text, sizeof text, "%lld level%s below ", static_cast<long long>(L.levelsBelow),
-               L.levelsBelow == 1 ? "" : "s");
+      char text[64];
+      snprintf(text, sizeof text, "%lld level%s %s ", static_cast<long long>(count), count == 1 ? "" : "s", side);
       s += text;
-      s += layoutPriceText(priceOf(chart, view, bottom), decimals);
+      s += layoutPriceText(priceOf(chart, view, nearest), decimals);
       s += " (to ";
-      s += layoutPriceText(priceOf(chart, view, low), decimals);
+      s += layoutPriceText(priceOf(chart, view, farthest), decimals);
       s += ")";
-    }
+    };
+    left(L.levelsAbove, "above", top, high);
+    left(L.levelsBelow, "below", bottom, low);
     s += " not shown";
     if (fitHeight) {
       L.omittedY = y;

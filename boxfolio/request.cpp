@@ -254,36 +254,13 @@ const char* subcommandHelp(Subcommand command) {
 
 const char* subcommandName(Subcommand command) { return kNames[command]; }
 
-ScaleText scaleText(const BoxRequest& r) {
-  ScaleText t{};
-  switch (r.scale) {
-    case SCALE_TRADITIONAL: snprintf(t.text, sizeof t.text, "traditional"); break;
-    case SCALE_FIXED: snprintf(t.text, sizeof t.text, "fixed:%.17g", r.scaleValue); break;
-    case SCALE_PERCENT: snprintf(t.text, sizeof t.text, "percent:%.17g", r.scaleValue); break;
-    case SCALE_ATR: snprintf(t.text, sizeof t.text, "atr:%d", r.atrRows); break;
-    case SCALE_CHART: snprintf(t.text, sizeof t.text, "chart"); break;
-  }
-  // %.17g writes 0.1 as 0.10000000000000001: the shortest text that reads back instead.
-  if (r.scale == SCALE_FIXED || r.scale == SCALE_PERCENT) {
-    for (int digits = 1; digits <= 17; digits++) {
-      char buf[40];
-      snprintf(buf, sizeof buf, "%.*g", digits, r.scaleValue);
-      if (strtod(buf, nullptr) == r.scaleValue) {
-        snprintf(t.text, sizeof t.text, "%s:%s", r.scale == SCALE_FIXED ? "fixed" : "percent", buf);
-        break;
-      }
-    }
-  }
-  return t;
-}
-
 int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
   *out = BoxRequest{};
   out->command = command;
   out->output.assign(1, '-');  // (not = "-": GCC 12 warns of an overlap that cannot happen)
   out->scale = SCALE_TRADITIONAL;
   out->reversalBoxes = 3;
-  bool haveInput = false, haveBox = false, haveScale = false;
+  bool haveInput = false;
   const char* reversalText = nullptr;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
@@ -372,7 +349,6 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
       out->boxSize = numericValue(value, static_cast<int>(strlen(value)));
       if (out->scale != SCALE_CHART) out->scale = SCALE_FIXED;
       out->scaleValue = box;
-      haveBox = true;
     } else if (name == "--reversal") {
       double r = 0;
       if (!positiveNumber(value, &r)) return usageError(command, "--reversal: the reversal is a positive number, not", value);
@@ -383,12 +359,6 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
         return usageError(command, "--scale: the scale is traditional, fixed:B, percent:P (0 < P < 100), atr:N or chart, not",
                           value);
       }
-      if (out->scale == SCALE_CHART && haveBox) {
-        // --box before --scale chart: the box is chart's.
-      } else if (out->scale != SCALE_CHART) {
-        haveBox = false;
-      }
-      haveScale = true;
     } else if (name == "--close") {
       if (strcmp(value, "adj") == 0) out->closeAdj = true;
       else if (strcmp(value, "close") == 0) out->closeAdj = false;
@@ -507,7 +477,6 @@ int parseRequest(Subcommand command, int argc, char** argv, BoxRequest* out) {
   if (!haveInput) return usageError(command, "no input: name a TICKER, a FILE or - for standard input", nullptr);
   if (out->boxSize == 0) out->boxSize = 1;
   if (out->reversal == 0) out->reversal = 3;
-  (void)haveScale;
   if (command == CMD_DRAW) out->scale = SCALE_CHART;
   if (reversalText && out->scale != SCALE_CHART) {
     // The library counts a reversal in whole boxes.

@@ -84,12 +84,5 @@ const char* subcommandHelp(Subcommand command);
 // The subcommand's name as typed ("draw", "columns", ...).
 const char* subcommandName(Subcommand command);
 
-// The scale the request names, in the library's terms (not for SCALE_ATR, whose box comes
-// from the rows, nor SCALE_CHART).
-struct ScaleText {
-  char text[48];  // "fixed:25", "traditional", "percent:2", "atr:14", "chart"
-};
-ScaleText scaleText(const BoxRequest& request);
-
 // The data commands write JSON: asked by --format json, or for an output named *.json.
 bool wantsJsonOutput(const BoxRequest& request);

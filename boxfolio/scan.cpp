@@ -453,6 +453,19 @@ std::string headerSymbol(const std::string& path) {
   return "";
 }
 
+// The ticker of a file's row: its header's (with --ticker-from header) or its name's.
+std::string tickerOf(const BoxRequest& r, const std::string& path) {
+  std::string ticker;
+  if (r.tickerFrom == TICKER_FROM_HEADER) ticker = headerSymbol(path);
+  return ticker.empty() ? baseName(path) : ticker;
+}
+
+// The message of a file with no rows (from --from to --to).
+void noRows(const BoxRequest& r, const std::string& path, std::string* messages) {
+  messages->append("boxfolio: " + printableName(path.c_str()) + ": no rows of prices");
+  messages->append(r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+}
+
 // The usual scan (no --versus, no atr scale) charts the rows as they are read, keeping only
 // their times for the bullish percent.
 struct DirectFeed {
@@ -485,13 +498,12 @@ bool scanDirect(Scan* scan, Worker* w, size_t index) {
   if (feed.refused) return false;  // the whole way says why
   if (!read) return true;
   if (feed.rows == 0) {
-    result.messages += "boxfolio: " + printableName(path.c_str()) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    noRows(r, path, &result.messages);
     return true;
   }
   pnf::analyzeChart(w->builder.chart, &w->analysis);
   ScanRow& row = result.row;
-  if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
-  if (row.ticker.empty()) row.ticker = baseName(path);
+  row.ticker = tickerOf(r, path);
   row.chart = summarizeChart(w->builder.chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
@@ -510,13 +522,12 @@ void scanFile(Scan* scan, Worker* w, size_t index) {
   if (!loadRows(r, path, &w->prices, &result.messages)) return;
   const std::vector<pnf::Row>& rows = w->prices.rows;
   if (rows.empty()) {
-    result.messages += "boxfolio: " + printableName(path.c_str()) + ": no rows of prices" + (r.fromDate || r.toDate ? " from --from to --to\n" : "\n");
+    noRows(r, path, &result.messages);
     return;
   }
   if (!chartAndRead(r, rows, path, &w->chart, &w->analysis, &result.messages)) return;
   ScanRow& row = result.row;
-  if (r.tickerFrom == TICKER_FROM_HEADER) row.ticker = headerSymbol(path);
-  if (row.ticker.empty()) row.ticker = baseName(path);
+  row.ticker = tickerOf(r, path);
   row.chart = summarizeChart(w->chart, w->analysis);
   if (scan->bullish) {
     signalChanges(w->analysis, &w->changes);
@@ -633,13 +644,9 @@ int scanMain(int argc, char** argv) {
     return 2;
   }
   ScanFormat format = SCAN_CSV;
-  if (request.format == FORMAT_JSON) format = SCAN_JSON;
-  else if (request.format == FORMAT_TABLE) format = SCAN_TABLE;
-  else if (request.format == FORMAT_BY_NAME) {
-    const std::string& o = request.output;
-    if (o.size() > 5 && o.compare(o.size() - 5, 5, ".json") == 0) format = SCAN_JSON;
-    else if (o == "-" && outputIsTerminal()) format = SCAN_TABLE;
-  }
+  if (request.format == FORMAT_TABLE) format = SCAN_TABLE;
+  else if (wantsJsonOutput(request)) format = SCAN_JSON;
+  else if (request.format == FORMAT_BY_NAME && request.output == "-" && outputIsTerminal()) format = SCAN_TABLE;
 
   Scan scan;
   scan.request = &request;
@@ -737,9 +744,10 @@ int scanMain(int argc, char** argv) {
       const BullishDay& last = days.back();
       summary += "; bullish percent ";
       appendShortest(&summary, last.percent);
-      char date[16];
-      snprintf(date, sizeof date, "%04d-%02d-%02d", last.date / 10000, last.date / 100 % 100, last.date % 100);
-      summary += std::string(" on ") + date + ": " + bullishStatusName(bullishStatus(days));
+      summary += " on ";
+      appendDate(&summary, last.date);
+      summary += ": ";
+      summary += bullishStatusName(bullishStatus(days));
     }
   }
   fprintf(stderr, "%s\n", summary.c_str());

@@ -173,15 +173,8 @@ std::string signalsDocument(const ChartedInput& input, const pnf::Analysis& a, c
   const pnf::Chart& chart = input.chart;
   std::string out;
   if (json) {
-    out += "{\"name\":";
-    appendJsonText(&out, input.name);
-    out += ",\"scale\":";
-    appendJsonText(&out, scaleName(chart.scale));
-    out += ",\"reversal\":";
-    appendInt(&out, chart.reversal);
-    out += ",\"method\":\"";
-    out += methodName(chart.method);
-    out += "\",\"events\":[\n";
+    appendJsonChartHead(&out, input);
+    out += ",\"events\":[\n";
   } else {
     out += "time,column,event,pattern,level,price,source,target,status,done\n";
   }
@@ -287,8 +280,7 @@ int signalsMain(int argc, char** argv) {
   }
   ChartedInput input;
   if (!chartRequest(request, &input)) return 1;
-  if ((refuseOutputOverInput("signals", request.output, input.file) ||
-         (!request.versus.empty() && refuseOutputOverInput("signals", request.output, request.versus)))) return 2;
+  if (refuseOutputOverInputs("signals", request, input.file)) return 2;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);

@@ -38,10 +38,15 @@ std::string titleNumber(float v) {
   return s;
 }
 
-// The rows of boxes a text chart of this width may show.
-int textRows(int width) {
-  const long rows = TEXT_MAX_CELLS / std::max(1, width);
-  return static_cast<int>(std::clamp<long>(rows, 1, TEXT_MAX_ROWS));
+// A text chart's view: as wide as asked, as tall as its rows (at most the rows of boxes a
+// chart of this width may show), with every part of the chart.
+LayoutView textView(int width) {
+  LayoutView view;
+  view.width = width;
+  view.height = 0;
+  view.maxRows = static_cast<int>(std::clamp<long>(TEXT_MAX_CELLS / std::max(1, width), 1, TEXT_MAX_ROWS));
+  view.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS | SHOW_TREND | SHOW_STATUS;
+  return view;
 }
 
 }  // namespace
@@ -144,6 +149,23 @@ bool chartOfBuilt(const DaySeries& series, const BuiltColumns& built, const BoxR
   return true;
 }
 
+void chartTitle(const pnf::Chart& chart, std::vector<std::string>* parts) {
+  parts->push_back(scaleName(chart.scale));
+  parts->push_back("reversal " + std::to_string(chart.reversal));
+  const pnf::Method m = chart.method;
+  parts->push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
+}
+
+void builtTitle(const DaySeries& series, const BoxRequest& request, LayoutView* view) {
+  view->titleParts.push_back("box " + titleNumber(request.boxSize));
+  view->titleParts.push_back("reversal " + titleNumber(request.reversal));
+  view->titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
+  if (series.count > 0) {
+    view->firstTime = timeOfDate(series.dates[1]);
+    view->lastTime = timeOfDate(series.dates[static_cast<size_t>(series.count)]);
+  }
+}
+
 std::string textChartOf(const pnf::Chart& chart, const ChartReading* reading, const LayoutView& view, bool color) {
   ChartLayout layout;
   layoutChart(chart, reading, view, &layout);
@@ -161,19 +183,9 @@ namespace {
 // first: a few rounds, as the labels' width and the columns that fit beside them agree.
 bool builtText(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request, int width, bool color,
                std::string* out) {
-  LayoutView view;
-  view.width = width;
-  view.height = 0;
-  view.maxRows = textRows(width);
-  view.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS | SHOW_TREND | SHOW_STATUS;
+  LayoutView view = textView(width);
   if (!series.name.empty()) view.titleParts.push_back(printableName(series.name.c_str()));
-  view.titleParts.push_back("box " + titleNumber(request.boxSize));
-  view.titleParts.push_back("reversal " + titleNumber(request.reversal));
-  view.titleParts.push_back(request.method == METHOD_CLOSE ? "close" : "high/low");
-  if (series.count > 0) {
-    view.firstTime = timeOfDate(series.dates[1]);
-    view.lastTime = timeOfDate(series.dates[static_cast<size_t>(series.count)]);
-  }
+  builtTitle(series, request, &view);
   pnf::Chart chart;
   ChartLayout layout;
   int firstShown = std::max(1, built.count - width + 1);
@@ -197,23 +209,15 @@ bool libraryText(const BoxRequest& request, int width, bool color, std::string* 
   // Charted as the rows stream in: a text chart keeps no row of its own.
   ChartedInput input;
   if (!chartRequest(request, &input, true)) return false;
-  if ((*refused = (refuseOutputOverInput("text", request.output, input.file) ||
-         (!request.versus.empty() && refuseOutputOverInput("text", request.output, request.versus))))) return false;
+  if ((*refused = refuseOutputOverInputs("text", request, input.file))) return false;
   if (input.chart.columns.empty()) noteNoColumns(input);
   pnf::Analysis analysis;
   pnf::analyzeChart(input.chart, &analysis);
   ChartReading reading;
   readingOf(input.chart, analysis, &reading);
-  LayoutView view;
-  view.width = width;
-  view.height = 0;
-  view.maxRows = textRows(width);
-  view.show = SHOW_TITLE | SHOW_LABELS | SHOW_MONTHS | SHOW_YEARS | SHOW_TREND | SHOW_STATUS;
+  LayoutView view = textView(width);
   if (!input.name.empty()) view.titleParts.push_back(printableName(input.name.c_str()));
-  view.titleParts.push_back(scaleName(input.chart.scale));
-  view.titleParts.push_back("reversal " + std::to_string(input.chart.reversal));
-  const pnf::Method m = input.chart.method;
-  view.titleParts.push_back(m == pnf::Method::HighLow ? "high/low" : m == pnf::Method::LowHigh ? "low/high" : "close");
+  chartTitle(input.chart, &view.titleParts);
   // The first and last times: the first box's row (the first row) and the last row's.
   *out = textChartOf(input.chart, &reading, view, color);
   return true;

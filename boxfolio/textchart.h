@@ -2,6 +2,7 @@
 // boxfolio/textchart.h: `boxfolio text`, the point-and-figure chart as text: the cell
 // renderer's drawing of the chart's layout (boxfolio/layout.h, boxfolio/cells.h).
 #include <string>
+#include <vector>
 
 #include "boxfolio/build.h"
 #include "boxfolio/layout.h"
@@ -41,3 +42,12 @@ std::string textChart(const DaySeries& series, const BuiltColumns& built, const 
 // stderr, when a column has more levels than a chart holds (pnf::LEVEL_LIMIT).
 bool chartOfBuilt(const DaySeries& series, const BuiltColumns& built, const BoxRequest& request, int firstShown,
                   pnf::Chart* out, double* base);
+
+// The title's parts after the name, for a chart on the library's scales: its scale, its
+// reversal and its method ("SCALE", "reversal N", "close" | "high/low" | "low/high").
+void chartTitle(const pnf::Chart& chart, std::vector<std::string>* parts);
+
+// The same for chart's own columns of the series (--scale chart): the request's box, its
+// reversal and its method ("box B", "reversal R", "close" | "high/low"); and the view's first
+// and last times, the series' first and last days.
+void builtTitle(const DaySeries& series, const BoxRequest& request, LayoutView* view);

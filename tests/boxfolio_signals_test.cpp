@@ -13,26 +13,12 @@
 namespace {
 
 using boxrun::boxfolio;
+using boxrun::fieldsOf;
 using boxrun::linesOf;
 using rely::put;
 
 const std::string kMsftCsv = std::string(PF_SOURCE_DIR) + "/data/msft_hlc_2000-2001.csv";
 const std::string kDowCsv = std::string(PF_SOURCE_DIR) + "/data/djia_close_1983-1999.csv";
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::string x;
-  for (char c : line) {
-    if (c == ',') {
-      f.push_back(x);
-      x.clear();
-    } else {
-      x.push_back(c);
-    }
-  }
-  f.push_back(x);
-  return f;
-}
 
 struct Col {
   std::string dir;
@@ -47,7 +33,7 @@ std::vector<Col> columnsOf(const std::vector<std::string>& request) {
   std::vector<Col> cols;
   const std::vector<std::string> lines = linesOf(r.out);
   for (size_t i = 1; i < lines.size(); i++) {
-    const std::vector<std::string> f = fields(lines[i]);
+    const std::vector<std::string> f = fieldsOf(lines[i]);
     cols.push_back({f[1], std::stod(f[2]), std::stod(f[3])});
   }
   return cols;
@@ -77,7 +63,7 @@ TEST(BoxfolioSignals, EveryEventStandsOnTheColumnsItCameFrom) {
     size_t i = 1, signals = 0;
     std::string lastSignal = "none";
     for (; i < lines.size() && !lines[i].empty(); i++) {
-      const std::vector<std::string> f = fields(lines[i]);
+      const std::vector<std::string> f = fieldsOf(lines[i]);
       ASSERT_EQ(f.size(), 10u) << lines[i];
       const size_t c = std::stoul(f[1]) - 1;
       ASSERT_LT(c, cols.size()) << lines[i];
@@ -116,7 +102,7 @@ TEST(BoxfolioSignals, EveryEventStandsOnTheColumnsItCameFrom) {
     EXPECT_EQ(lines[i + 1], "field,value");
     std::map<std::string, std::string> status;
     for (size_t k = i + 2; k < lines.size(); k++) {
-      const std::vector<std::string> f = fields(lines[k]);
+      const std::vector<std::string> f = fieldsOf(lines[k]);
       status[f[0]] = f.size() > 1 ? f[1] : "";
     }
     EXPECT_EQ(status["column"], std::to_string(cols.size()));

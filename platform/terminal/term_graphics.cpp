@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/terminal/term_image.h"
+
 namespace {
 
 // First target column of each source column (the last entry is w) and the source row of
@@ -196,30 +198,6 @@ void putCopy(BitWriter* w, long total, const Distance& d) {
 }
 
 constexpr uint32_t ADLER_MOD = 65521;
-
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void outBase64(TermOut* out, const uint8_t* p, size_t n) {
-  char quad[4];
-  size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
-    quad[0] = kBase64[v >> 18];
-    quad[1] = kBase64[(v >> 12) & 63];
-    quad[2] = kBase64[(v >> 6) & 63];
-    quad[3] = kBase64[v & 63];
-    outBytes(out, quad, 4);
-  }
-  if (i < n) {
-    uint32_t v = uint32_t{p[i]} << 16;
-    if (i + 1 < n) v |= uint32_t{p[i + 1]} << 8;
-    quad[0] = kBase64[v >> 18];
-    quad[1] = kBase64[(v >> 12) & 63];
-    quad[2] = i + 1 < n ? kBase64[(v >> 6) & 63] : '=';
-    quad[3] = '=';
-    outBytes(out, quad, 4);
-  }
-}
 
 ScaleMap gScale;  // one scaling at a time; the encoders run on the one program thread
 
@@ -431,28 +409,7 @@ bool kittyEncode(const CanvasBits& bits, int w, int h, int cols, int rows, unsig
                  size_t scratchCap, TermOut* out) {
   size_t n = kittyPng(bits, w, h, scratch, scratchCap);
   if (n == 0) return false;
-  const size_t chunk = 3072;  // 4096 base64 characters, the protocol's largest chunk
-  for (size_t at = 0; at < n; at += chunk) {
-    size_t part = n - at < chunk ? n - at : chunk;
-    bool more = at + part < n;
-    outStr(out, "\x1b_G");
-    if (at == 0) {
-      outStr(out, "a=T,f=100,q=2,C=1,");
-      if (cols > 0 && rows > 0) {
-        outStr(out, "c=");
-        outUint(out, static_cast<unsigned>(cols));
-        outStr(out, ",r=");
-        outUint(out, static_cast<unsigned>(rows));
-        outChar(out, ',');
-      }
-      outStr(out, "i=");
-      outUint(out, imageId);
-      outStr(out, ",p=1,");
-    }
-    outStr(out, more ? "m=1;" : "m=0;");
-    outBase64(out, scratch + at, part);
-    outStr(out, "\x1b\\");
-  }
+  kittySend(scratch, n, 100, -1, -1, cols, rows, imageId, out);
   return !out->overflow;
 }
 

@@ -63,11 +63,46 @@ void sixelRegisterRgb(int reg, uint8_t rgb[3]) {
   rgb[2] = static_cast<uint8_t>(reg % CUBE * 255 / (CUBE - 1));
 }
 
+void kittySend(const uint8_t* data, size_t n, unsigned format, int w, int h, int cols, int rows, unsigned imageId,
+               TermOut* out) {
+  const size_t chunk = 3072;  // 4096 base64 characters, the protocol's largest chunk
+  for (size_t at = 0; at < n || at == 0; at += chunk) {
+    const size_t part = n - at < chunk ? n - at : chunk;
+    const bool more = at + part < n;
+    outStr(out, "\x1b_G");
+    if (at == 0) {
+      outStr(out, "a=T,f=");
+      outUint(out, format);
+      outStr(out, ",q=2,C=1,");
+      if (w >= 0) {
+        outStr(out, "s=");
+        outUint(out, static_cast<unsigned>(w));
+        outStr(out, ",v=");
+        outUint(out, static_cast<unsigned>(h));
+        outChar(out, ',');
+      }
+      if (cols > 0 && rows > 0) {
+        outStr(out, "c=");
+        outUint(out, static_cast<unsigned>(cols));
+        outStr(out, ",r=");
+        outUint(out, static_cast<unsigned>(rows));
+        outChar(out, ',');
+      }
+      outStr(out, "i=");
+      outUint(out, imageId);
+      outStr(out, ",p=1,");
+    }
+    outStr(out, more ? "m=1;" : "m=0;");
+    putBase64(out, data + at, part);
+    outStr(out, "\x1b\\");
+    if (n == 0) break;
+  }
+}
+
 void kittyRgbEncode(const RgbImage& image, int cols, int rows, unsigned imageId, TermOut* out) {
   // The rows in one run of bytes (base64 chunks cross the rows).
   const size_t rowBytes = static_cast<size_t>(image.w) * static_cast<size_t>(image.channels);
   const size_t total = rowBytes * static_cast<size_t>(image.h);
-  const size_t chunk = 3072;  // 4096 base64 characters, the protocol's largest chunk
   std::vector<uint8_t> packed;
   const uint8_t* bytes = image.px;
   if (image.stride != rowBytes) {
@@ -76,30 +111,7 @@ void kittyRgbEncode(const RgbImage& image, int cols, int rows, unsigned imageId,
       memcpy(&packed[static_cast<size_t>(y) * rowBytes], image.px + static_cast<size_t>(y) * image.stride, rowBytes);
     bytes = packed.data();
   }
-  for (size_t at = 0; at < total || at == 0; at += chunk) {
-    const size_t part = total - at < chunk ? total - at : chunk;
-    const bool more = at + part < total;
-    outStr(out, "\x1b_G");
-    if (at == 0) {
-      outStr(out, image.channels == 4 ? "a=T,f=32,q=2,C=1,s=" : "a=T,f=24,q=2,C=1,s=");
-      outUint(out, static_cast<unsigned>(image.w));
-      outStr(out, ",v=");
-      outUint(out, static_cast<unsigned>(image.h));
-      if (cols > 0 && rows > 0) {
-        outStr(out, ",c=");
-        outUint(out, static_cast<unsigned>(cols));
-        outStr(out, ",r=");
-        outUint(out, static_cast<unsigned>(rows));
-      }
-      outStr(out, ",i=");
-      outUint(out, imageId);
-      outStr(out, ",p=1,");
-    }
-    outStr(out, more ? "m=1;" : "m=0;");
-    putBase64(out, bytes + at, part);
-    outStr(out, "\x1b\\");
-    if (total == 0) break;
-  }
+  kittySend(bytes, total, image.channels == 4 ? 32 : 24, image.w, image.h, cols, rows, imageId, out);
 }
 
 void sixelRgbEncode(const RgbImage& image, TermOut* out) {

@@ -20,6 +20,12 @@ struct RgbImage {
 // (0: at its own size), without moving the cursor and with the terminal's answers suppressed.
 void kittyRgbEncode(const RgbImage& image, int cols, int rows, unsigned imageId, TermOut* out);
 
+// One kitty graphics image: `n` bytes of data in format `format` (24 RGB, 32 RGBA, 100 PNG),
+// base64 in chunks of 4096 characters, w x h pixels (w < 0: the data carries its size, as a
+// PNG does), placed as kittyRgbEncode places it. An empty image is one empty chunk.
+void kittySend(const uint8_t* data, size_t n, unsigned format, int w, int h, int cols, int rows, unsigned imageId,
+               TermOut* out);
+
 // Sixel: every pixel painted in the nearest of 232 registers (a 6 x 6 x 6 colour cube and 16
 // greys, for the pixels that are grey within a few steps), one DCS string. Each band of six
 // rows sends only the registers it uses, each as runs.
