@@ -71,20 +71,6 @@ Level objectiveLevel(const Chart& chart, Prices& price, const Column& c, double 
   return c.rising ? levelMeetingUp(price, target) : levelMeetingDown(price, target);
 }
 
-// The run that filled level k of column c, as boxAt finds it, by a search without branches
-// to mispredict (the events of a chart fall on boxes no predictor can guess).
-const BoxRun& runAt(const Chart& chart, const Column& c, Level k) {
-  const BoxRun* base = chart.runs.data() + c.firstRun;
-  const Level toward = c.rising ? 1 : -1;  // the direction the runs go
-  size_t n = c.runCount;
-  while (n > 1) {
-    const size_t half = n / 2;
-    base = (base[half].from - k) * toward <= 0 ? base + half : base;
-    n -= half;
-  }
-  return *base;
-}
-
 constexpr Event kBlank{};
 
 // A new event at the box of level `level` in column `column`, at the end of the list.
@@ -92,7 +78,7 @@ Event& addBoxEvent(const Chart& chart, Prices& price, std::vector<Event>* events
                    Level level) {
   const Column& c = chart.columns[column];
   // The column's first box (a count's, a trap's) is its first run's, without a search.
-  const BoxRun& run = level == c.start() ? chart.runs[c.firstRun] : runAt(chart, c, level);
+  const BoxRun& run = level == c.start() ? chart.runs[c.firstRun] : boxAt(chart, c, level);
   // A blank copied in, then filled where it lies: an event value-initialized in place is
   // zeroed by a string store first, and one filled on the stack and copied in is read back
   // before its stores are done, each of which costs more than the rest of the event.
@@ -208,7 +194,7 @@ void meetReached(const Chart& chart, Prices& price, size_t j, std::vector<Pendin
     // would then have met it).
     const Level level = objectiveLevel(chart, price, chart.columns[e.source], e.target);
     const Level at = c.rising ? std::max(level, c.bottom) : std::min(level, c.top);
-    const BoxRun& run = runAt(chart, c, at);
+    const BoxRun& run = boxAt(chart, c, at);
     e.status = ObjectiveStatus::Met;
     e.doneColumn = j;
     e.doneLevel = at;

@@ -127,18 +127,23 @@ template <ScaleKind K>
   return k;
 }
 
+// On a fixed scale, whether g (a price in boxes) lies well inside the box from level t =
+// floor(g) to t + 1, far enough from both ends that no rounding can put it on either.
+[[gnu::always_inline]] inline bool wellInside(double g, Level* t) {
+  if (!(g < kFar && g > -kFar)) return false;
+  *t = floorLevel(g);
+  const double frac = g - static_cast<double>(*t), m = 4e-9 * std::fabs(g) + 1e-9;
+  return frac > m && frac < 1 - m;
+}
+
 // up(p) for a p at or above b->upCut: below b->upLevel when p does not reach it. The usual
 // answer is sure without stepping: a price well inside a box (of any number on a fixed
 // scale; the one beyond the threshold on the others).
 template <ScaleKind K>
 [[gnu::always_inline]] inline Level upOf(Builder* b, double q) {
   if constexpr (K == ScaleKind::Fixed) {
-    const double g = q * b->upStep;
-    if (g < kFar && g > -kFar) {
-      const Level t = floorLevel(g);
-      const double frac = g - static_cast<double>(t), m = 4e-9 * std::fabs(g) + 1e-9;
-      if (frac > m && frac < 1 - m) return t;
-    }
+    Level t;
+    if (wellInside(q * b->upStep, &t)) return t;
   } else {
     const double g = (q - b->upPrice) * b->upStep;
     if (g > b->upMargin && g < 1 - b->upMargin) return b->upLevel;
@@ -150,12 +155,8 @@ template <ScaleKind K>
 template <ScaleKind K>
 [[gnu::always_inline]] inline Level downOf(Builder* b, double q) {
   if constexpr (K == ScaleKind::Fixed) {
-    const double g = q * b->downStep;
-    if (g < kFar && g > -kFar) {
-      const Level t = floorLevel(g);
-      const double frac = g - static_cast<double>(t), m = 4e-9 * std::fabs(g) + 1e-9;
-      if (frac > m && frac < 1 - m) return t + 1;
-    }
+    Level t;
+    if (wellInside(q * b->downStep, &t)) return t + 1;
   } else {
     const double g = (q - b->downBase) * b->downStep;
     if (g > b->downMargin && g < 1 - b->downMargin) return b->downLevel;
@@ -391,18 +392,6 @@ BuildError buildChart(std::span<const Row> rows, const Scale& scale, Method meth
   *out = std::move(b.chart);
   if (errorRow) *errorRow = b.errorRow;
   return b.error;
-}
-
-const BoxRun& boxAt(const Chart& chart, const Column& c, Level k) {
-  // Runs are in filling order; the last run whose `from` the level has reached.
-  size_t lo = 0, hi = c.runCount;  // the answer is in [lo, hi)
-  while (hi - lo > 1) {
-    const size_t mid = lo + (hi - lo) / 2;
-    const Level from = chart.runs[c.firstRun + mid].from;
-    if (c.rising ? from <= k : from >= k) lo = mid;
-    else hi = mid;
-  }
-  return chart.runs[c.firstRun + lo];
 }
 
 }  // namespace pnf

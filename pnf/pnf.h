@@ -16,7 +16,7 @@ namespace pnf {
 // ---- Rows -------------------------------------------------------------------------------
 
 // The time of a row as one whole number that sorts as the rows do: YYYYMMDDhhmmss as it was
-// written (a date alone has hhmmss 0; no zone is applied). timeDate and timeMonth take it
+// written (a date alone has hhmmss 0; no zone is applied). timeDate and timeYear take it
 // apart for month codes and years.
 using Time = int64_t;
 constexpr Time makeTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
@@ -26,7 +26,6 @@ constexpr int32_t timeDate(Time t) { return static_cast<int32_t>(t / 1000000); }
 // The time of a date YYYYMMDD at the start of its day (0 stays 0: no date).
 constexpr Time timeOfDate(int32_t date) { return static_cast<Time>(date) * 1000000; }
 constexpr int timeYear(Time t) { return static_cast<int>(t / 10000000000); }
-constexpr int timeMonth(Time t) { return static_cast<int>(t / 100000000 % 100); }
 
 struct Row {
   Time time;
@@ -121,8 +120,20 @@ struct Chart {
   Row last{};                // the last row fed (its close is the last close)
 };
 
-// The run that filled level k of column c (bottom <= k <= top), by a binary search.
-const BoxRun& boxAt(const Chart& chart, const Column& c, Level k);
+// The run that filled level k of column c (bottom <= k <= top): the last run whose `from`
+// the level has reached, by a binary search without branches to mispredict (the boxes asked
+// about, an analysis's events, follow no pattern a predictor could guess).
+inline const BoxRun& boxAt(const Chart& chart, const Column& c, Level k) {
+  const BoxRun* base = chart.runs.data() + c.firstRun;
+  const Level toward = c.rising ? 1 : -1;  // the direction the runs go
+  size_t n = c.runCount;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = (base[half].from - k) * toward <= 0 ? base + half : base;
+    n -= half;
+  }
+  return *base;
+}
 
 // Why a chart could not be built.
 enum class BuildError : uint8_t {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -843,22 +842,6 @@ TEST(PnfAnalysisProperty, RandomChartsOnEveryScale) {
 
 namespace property {
 
-// date,high,low,close rows, the dates as YYYY-MM-DD.
-std::vector<Row> readMsft() {
-  std::vector<Row> rows;
-  FILE* f = std::fopen(PF_SOURCE_DIR "/data/msft_hlc_2000-2001.csv", "r");
-  if (f == nullptr) return rows;
-  char line[256];
-  if (std::fgets(line, sizeof line, f) == nullptr) line[0] = 0;  // the header
-  int y, m, d;
-  double high, low, close;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "%d-%d-%d,%lf,%lf,%lf", &y, &m, &d, &high, &low, &close) == 6)
-      rows.push_back(Row{makeTime(y, m, d), high, low, close});
-  std::fclose(f);
-  return rows;
-}
-
 // A seeded daily random walk from 50 (through the traditional scale's bands at 20 and 100 as
 // it wanders), a high and a low around each close.
 std::vector<Row> randomWalk(uint32_t seed, size_t count) {
@@ -901,7 +884,9 @@ void checkBuilt(const std::vector<Row>& rows, const char* what) {
 
 }  // namespace property
 
-TEST(PnfAnalysisProperty, MicrosoftOnEveryScaleAndMethod) { property::checkBuilt(property::readMsft(), "msft"); }
+TEST(PnfAnalysisProperty, MicrosoftOnEveryScaleAndMethod) {
+  property::checkBuilt(pnftest::readHlcRows(PF_SOURCE_DIR "/data/msft_hlc_2000-2001.csv"), "msft");
+}
 
 TEST(PnfAnalysisProperty, RandomWalksOnEveryScaleAndMethod) {
   for (const uint32_t seed : {1u, 2u, 3u}) property::checkBuilt(property::randomWalk(seed, 3000), "walk");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "pnf/pnf.h"
+#include "support/pnfchart.h"
 
 using namespace pnf;
 
@@ -461,24 +461,10 @@ TEST(PnfColumns, RandomWalksAgreeWithTheModel) {
 
 // ---- Real and realistic data ----------------------------------------------------------
 
-std::vector<Row> readHlc(const char* path) {
-  std::vector<Row> rows;
-  FILE* f = fopen(path, "r");
-  if (!f) return rows;
-  char line[256];
-  while (fgets(line, sizeof line, f)) {
-    int y, m, d;
-    double h, l, c;
-    if (sscanf(line, "%d-%d-%d,%lf,%lf,%lf", &y, &m, &d, &h, &l, &c) == 6) rows.push_back({makeTime(y, m, d), h, l, c});
-  }
-  fclose(f);
-  return rows;
-}
-
 bool onGrid(double price, double box) { return std::fabs(price / box - std::round(price / box)) < 1e-9; }
 
 TEST(PnfColumns, MicrosoftAtATenthGivesColumns) {
-  std::vector<Row> rows = readHlc(PF_SOURCE_DIR "/data/msft_hlc_2000-2001.csv");
+  std::vector<Row> rows = pnftest::readHlcRows(PF_SOURCE_DIR "/data/msft_hlc_2000-2001.csv");
   ASSERT_GT(rows.size(), 200u);
   double lowest = 1e9, highest = 0;
   for (Row& r : rows) {

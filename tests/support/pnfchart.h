@@ -1,8 +1,10 @@
 #pragma once
 // A pnf::Chart written by hand: columns as {X, bottom, top} or {O, bottom, top} (level
 // numbers), each box filled by a row of its own, rows and times increasing in the order the
-// boxes were filled (an X column's from its bottom up, an O column's from its top down).
+// boxes were filled (an X column's from its bottom up, an O column's from its top down);
+// and the rows of a date,high,low,close file.
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
@@ -59,6 +61,22 @@ inline std::vector<ColumnSpec> mirrored(const std::vector<ColumnSpec>& specs, pn
   std::vector<ColumnSpec> out;
   for (const ColumnSpec& s : specs) out.push_back(ColumnSpec{s.kind == X ? O : X, axis - s.top, axis - s.bottom});
   return out;
+}
+
+// The rows of a date,high,low,close file, the dates as YYYY-MM-DD (a line that is not one,
+// the header, is passed over); none when it cannot be opened.
+inline std::vector<pnf::Row> readHlcRows(const char* path) {
+  std::vector<pnf::Row> rows;
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return rows;
+  char line[256];
+  int y, m, d;
+  double high, low, close;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "%d-%d-%d,%lf,%lf,%lf", &y, &m, &d, &high, &low, &close) == 6)
+      rows.push_back(pnf::Row{pnf::makeTime(y, m, d), high, low, close});
+  std::fclose(f);
+  return rows;
 }
 
 }  // namespace pnftest
