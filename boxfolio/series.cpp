@@ -465,9 +465,7 @@ bool streamBytes(const std::string& file, const uint8_t* bytes, size_t size, Lay
     ok = readPriceFileWith(
         file, out->kind, bytes, size,
         [&filter](const FileRow& r) {
-          const int32_t d = r.date;
-          const pnf::Row row{d ? pnf::makeTime(d / 10000, d / 100 % 100, d % 100) : 0, r.record.high, r.record.low,
-                             r.record.close};
+          const pnf::Row row{pnf::timeOfDate(r.date), r.record.high, r.record.low, r.record.close};
           return filter.take(row, RowPlace{r.line, -1});
         },
         messages);
