@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -490,8 +491,13 @@ TEST(BoxfolioScan, BadFilesAmongGoodOnesAreNamedOnceAndSkipped) {
 }
 
 // Runs boxfolio as the user nobody: fork, give up root, exec. -1 when that cannot be done.
+// It runs a copy in the working folder (made enterable by all): the build folder lies
+// wherever the clone does, perhaps inside a folder only root may enter.
 int runAsNobody(const std::vector<std::string>& args, std::string* err) {
-  const std::string program = std::string(PF_BINARY_DIR) + "/boxfolio";
+  const std::string program = std::filesystem::current_path().string() + "/boxfolio-copy";
+  std::filesystem::copy_file(std::string(PF_BINARY_DIR) + "/boxfolio", program,
+                             std::filesystem::copy_options::overwrite_existing);
+  chmod(program.c_str(), 0755);
   char errPath[] = "/tmp/pfscan-err-XXXXXX";
   const int fd = mkstemp(errPath);
   fchmod(fd, 0666);

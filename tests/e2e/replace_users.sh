@@ -34,6 +34,12 @@ groupadd "$staff" || { echo "SKIP: groupadd failed"; exit 77; }
 useradd -M -N -g "$staff" -s /bin/sh "$eve" 2>/dev/null && useradd -M -U -G "$staff" -s /bin/sh "$bob" ||
   { echo "SKIP: useradd failed"; exit 77; }
 chmod 755 "$work"
+# The other users run copies in the scratch folder: the build folder lies wherever the clone
+# does, perhaps inside a folder only root may enter.
+cp "$boxfolio" "$work/boxfolio" && cp "$fault" "$work/libpfreplacefault.so"
+chmod 755 "$work/boxfolio" "$work/libpfreplacefault.so"
+boxfolio=$work/boxfolio
+fault=$work/libpfreplacefault.so
 cp "$src/data/msft_hlc_2000-2001.csv" "$work/msft.csv"
 chmod 644 "$work/msft.csv"
 want=$("$boxfolio" columns "$work/msft.csv")
